@@ -1,0 +1,21 @@
+# llama.cpp: the pinned build from scripts/llama-build (found through
+# CMAKE_PREFIX_PATH), or any checkout named by BREVIO_LLAMA_SOURCE.
+if(BREVIO_LLAMA_SOURCE)
+  set(LLAMA_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+  set(LLAMA_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
+  set(LLAMA_BUILD_SERVER OFF CACHE BOOL "" FORCE)
+  set(LLAMA_BUILD_TOOLS OFF CACHE BOOL "" FORCE)
+  set(LLAMA_OPENSSL OFF CACHE BOOL "" FORCE)
+  set(GGML_NATIVE ON CACHE BOOL "")
+  set(BUILD_SHARED_LIBS OFF CACHE BOOL "")
+  add_subdirectory(${BREVIO_LLAMA_SOURCE} ${CMAKE_BINARY_DIR}/llama.cpp EXCLUDE_FROM_ALL SYSTEM)
+  set(BREVIO_QWEN2_VOCAB ${BREVIO_LLAMA_SOURCE}/models/ggml-vocab-qwen2.gguf)
+  set(BREVIO_LLAMA_BIN "")
+else()
+  find_package(llama CONFIG REQUIRED)
+  find_package(ggml CONFIG REQUIRED)
+  # The pinned build keeps the Qwen2 tokenizer and the benchmark tools beside the libraries.
+  get_filename_component(_llama_root "${llama_DIR}/../../.." ABSOLUTE)
+  set(BREVIO_QWEN2_VOCAB ${_llama_root}/ggml-vocab-qwen2.gguf)
+  set(BREVIO_LLAMA_BIN ${_llama_root}/bin)
+endif()

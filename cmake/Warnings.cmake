@@ -1,0 +1,17 @@
+# Warnings as errors for Brevio's own code only; llama.cpp and Qt are built or
+# included as system code and never see these flags.
+add_library(brevio_warnings INTERFACE)
+target_compile_options(brevio_warnings INTERFACE -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+
+# Sanitizers instrument our targets (and tests), not the dependencies.
+add_library(brevio_sanitize INTERFACE)
+if(BREVIO_SANITIZE)
+  target_compile_options(brevio_sanitize INTERFACE -fsanitize=${BREVIO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(brevio_sanitize INTERFACE -fsanitize=${BREVIO_SANITIZE})
+endif()
+
+# Every Brevio target links this.
+add_library(brevio_flags INTERFACE)
+target_link_libraries(brevio_flags INTERFACE brevio_warnings brevio_sanitize)
+target_compile_definitions(brevio_flags INTERFACE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER
+  BREVIO_VERSION="${PROJECT_VERSION}")

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+class QThread;
+class QNetworkAccessManager;
+
+// Owns the one model file: where it lives, whether it is ready, its download.
+class ModelManager : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(Kind kind READ kind NOTIFY stateChanged)
+  Q_PROPERTY(double fraction READ fraction NOTIFY stateChanged)
+  Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+
+ public:
+  enum class Kind { downloading, failed, idle, ready };
+  Q_ENUM(Kind)
+
+  struct State {
+    Kind kind = Kind::idle;
+    double fraction = 0.0;  // downloading only
+    QString message;        // failed only
+
+    static State downloading(double f) { return {Kind::downloading, f, {}}; }
+    static State failed(const QString& m) { return {Kind::failed, 0.0, m}; }
+    static State idle() { return {}; }
+    static State ready() { return {Kind::ready, 0.0, {}}; }
+    bool operator==(const State& other) const {
+      if (kind != other.kind) return false;
+      if (kind == Kind::downloading) return fraction == other.fraction;
+      if (kind == Kind::failed) return message == other.message;
+      return true;
+    }
+  };
+
+  // The application's instance, downloading from the build-time URL.
+  static ModelManager& shared();
+
+  // Readiness from the model file's existence; `url` is where start() downloads from.
+  explicit ModelManager(const QUrl& url, QObject* parent = nullptr);
+  ~ModelManager() override;
+
+  State state() const { return current; }
+  Kind kind() const { return current.kind; }
+  double fraction() const { return current.fraction; }
+  QString message() const { return current.message; }
+  // Main thread only.
+  void setState(const State& state);
+
+  // $XDG_DATA_HOME/Brevio, created when read (failure ignored).
+  static QString directory();
+  static QString modelFileName();
+  // directory() + the model file name.
+  static QString modelPath();
+  static QUrl defaultURL();
+
+  QUrl url() const { return modelURL; }
+
+  // Begins a download; main thread.
+  Q_INVOKABLE void start();
+
+ Q_SIGNALS:
+  void stateChanged();
+
+ private:
+  State current;
+  QUrl modelURL;
+  // The download's delegate queue: a thread of its own running the HTTP client.
+  QThread* delegateQueue = nullptr;
+  QNetworkAccessManager* session = nullptr;
+  friend struct ModelDownload;
+};

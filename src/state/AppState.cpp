@@ -1,0 +1,183 @@
+#include "state/AppState.h"
+
+#include <QMetaObject>
+#include <QTimer>
+#include <cmath>
+#include <thread>
+
+#include "model/ModelManager.h"
+#include "state/AppError.h"
+#include "state/Text.h"
+
+AppState& AppState::shared() {
+  static AppState* instance = new AppState();
+  return *instance;
+}
+
+AppState::AppState(QObject* parent) : QObject(parent) {}
+
+QString AppState::rawValue(Tab tab) {
+  switch (tab) {
+    case Tab::clipboard: return QStringLiteral("Clipboard");
+    case Tab::document: return QStringLiteral("Document");
+    case Tab::web: return QStringLiteral("Web");
+    case Tab::capture: return QStringLiteral("Capture");
+  }
+  return {};
+}
+
+// Setters notify only on a real change, so bindings do not re-run needlessly.
+#define BREVIO_SETTER(Name, field, Type, signal) \
+  void AppState::Name(Type value) {              \
+    if (field == value) return;                  \
+    field = value;                               \
+    Q_EMIT signal();                             \
+  }
+BREVIO_SETTER(setTab, tab_, Tab, tabChanged)
+BREVIO_SETTER(setSourceText, sourceText_, const QString&, sourceTextChanged)
+BREVIO_SETTER(setSourceLabel, sourceLabel_, const QString&, sourceLabelChanged)
+BREVIO_SETTER(setMode, mode_, Brevio::SummaryMode, modeChanged)
+BREVIO_SETTER(setLength, length_, double, lengthChanged)
+BREVIO_SETTER(setUrlString, urlString_, const QString&, urlStringChanged)
+BREVIO_SETTER(setOutput, output_, const QString&, outputChanged)
+BREVIO_SETTER(setIsWorking, isWorking_, bool, isWorkingChanged)
+BREVIO_SETTER(setStatus, status_, const QString&, statusChanged)
+#undef BREVIO_SETTER
+
+void AppState::setErrorMessage(const QString& value) {
+  if (errorMessage_.isNull() == value.isNull() && errorMessage_ == value) return;
+  errorMessage_ = value;
+  Q_EMIT errorMessageChanged();
+}
+
+void AppState::setToast(const QString& value) {
+  if (toast_.isNull() == value.isNull() && toast_ == value) return;
+  toast_ = value;
+  Q_EMIT toastChanged();
+}
+
+Brevio::SummaryLength AppState::lengthValue(double slider) {
+  const double rounded = std::round(slider);  // halves away from zero
+  if (rounded == 0.0) return Brevio::SummaryLength::brief;
+  if (rounded == 2.0) return Brevio::SummaryLength::detailed;
+  return Brevio::SummaryLength::balanced;
+}
+
+Brevio::SummaryLength AppState::lengthValue() const { return lengthValue(length_); }
+
+int AppState::wordCount(const QString& text) {
+  const auto bounds = Text::boundaries(text);
+  int words = 0;
+  bool inWord = false;
+  for (qsizetype i = 0; i + 1 < bounds.size(); ++i) {
+    const QChar first = text.at(bounds[i]);
+    char32_t c = first.unicode();
+    if (first.isHighSurrogate() && bounds[i] + 1 < text.size())
+      c = QChar::surrogateToUcs4(first, text.at(bounds[i] + 1));
+    const bool space = Text::isWhitespace(c);
+    if (!space && !inWord) ++words;
+    inWord = !space;
+  }
+  return words;
+}
+
+int AppState::wordCount() const { return wordCount(sourceText_); }
+
+void AppState::summarize() {
+  const QString text = Text::trimmed(sourceText_);
+  if (text.isEmpty()) {
+    setErrorMessage(QStringLiteral("Nothing to summarize yet."));
+    return;
+  }
+  if (ModelManager::shared().kind() != ModelManager::Kind::ready) {
+    setErrorMessage(QStringLiteral("The language model is still downloading."));
+    return;
+  }
+  if (token_) token_->cancel();
+  const auto token = std::make_shared<CancelToken>();
+  token_ = token;
+
+  setErrorMessage(QString());
+  setOutput(QString(u""_qs));
+  setIsWorking(true);
+  setStatus(QStringLiteral("Loading model…"));
+
+  const Brevio::SummaryMode mode = mode_;
+  const Brevio::SummaryLength length = lengthValue();
+  const Brevio::Generate generate = generate_;
+
+  // Each callback value becomes its own main-thread task that checks the token
+  // just before writing, so nothing of a superseded request reaches the fields.
+  auto post = [this, token](auto write) {
+    QMetaObject::invokeMethod(
+        this, [token, write = std::move(write)] {
+          if (!token->isCancelled()) write();
+        },
+        Qt::QueuedConnection);
+  };
+
+  std::thread([=, this] {
+    const Brevio::Update status = [=, this](const QString& s) { post([this, s] { setStatus(s); }); };
+    const Brevio::Update output = [=, this](const QString& o) { post([this, o] { setOutput(o); }); };
+    try {
+      const QString result = Brevio::run(text, mode, length, token, status, output, generate);
+      post([this, result] {
+        setOutput(result);
+        setIsWorking(false);
+        setStatus(QString(u""_qs));
+      });
+    } catch (const AppError& error) {
+      const QString message = error.message;
+      post([this, message] {
+        setErrorMessage(message);
+        setIsWorking(false);
+        setStatus(QString(u""_qs));
+      });
+    } catch (const std::exception& error) {
+      const QString message = QString::fromLocal8Bit(error.what());
+      post([this, message] {
+        setErrorMessage(message);
+        setIsWorking(false);
+        setStatus(QString(u""_qs));
+      });
+    }
+  }).detach();
+}
+
+void AppState::stop() {
+  if (token_) token_->cancel();
+  setIsWorking(false);
+  setStatus(QString(u""_qs));
+}
+
+void AppState::setSource(const QString& text, const QString& label) {
+  const QString cleaned = Brevio::normalize(text);
+  if (cleaned.isEmpty()) {
+    setErrorMessage(QStringLiteral("No text found in ") + label + u'.');
+    setIsWorking(false);
+    setStatus(QString(u""_qs));
+    return;
+  }
+  setSourceText(cleaned);
+  setSourceLabel(label);
+  summarize();
+}
+
+void AppState::flash(const QString& message) {
+  setToast(message);
+  QTimer::singleShot(1800, this, [this, message] {
+    if (!toast_.isNull() && toast_ == message) setToast(QString());
+  });
+}
+
+void AppState::beginSourceAction(const QString& statusText) {
+  setErrorMessage(QString());
+  setIsWorking(true);
+  setStatus(statusText);
+}
+
+void AppState::failSourceAction(const QString& message) {
+  setErrorMessage(message);
+  setIsWorking(false);
+  setStatus(QString(u""_qs));
+}

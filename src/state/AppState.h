@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include "sources/ScreenGrab.h"
+#include "state/CancelToken.h"
+#include "summarize/Brevio.h"
+
+// The one observable state object. Every published field is read and written
+// on the main thread only; background jobs post single writes back to it,
+// each checked against its request's token.
+class AppState : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(Tab tab READ tab WRITE setTab NOTIFY tabChanged)
+  Q_PROPERTY(QString sourceText READ sourceText WRITE setSourceText NOTIFY sourceTextChanged)
+  Q_PROPERTY(QString sourceLabel READ sourceLabel WRITE setSourceLabel NOTIFY sourceLabelChanged)
+  Q_PROPERTY(Brevio::SummaryMode mode READ mode WRITE setMode NOTIFY modeChanged)
+  Q_PROPERTY(double length READ length WRITE setLength NOTIFY lengthChanged)
+  Q_PROPERTY(QString output READ output NOTIFY outputChanged)
+  Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+  Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+  // Empty when there is none.
+  Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+  Q_PROPERTY(QString urlString READ urlString WRITE setUrlString NOTIFY urlStringChanged)
+  // Empty when there is none.
+  Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
+  Q_PROPERTY(Brevio::SummaryLength lengthValue READ lengthValue NOTIFY lengthChanged)
+  Q_PROPERTY(int wordCount READ wordCount NOTIFY sourceTextChanged)
+
+ public:
+  enum class Tab { clipboard, document, web, capture };
+  Q_ENUM(Tab)
+  // "Clipboard", "Document", "Web", "Capture".
+  static QString rawValue(Tab tab);
+
+  static AppState& shared();
+  explicit AppState(QObject* parent = nullptr);
+
+  Tab tab() const { return tab_; }
+  QString sourceText() const { return sourceText_; }
+  QString sourceLabel() const { return sourceLabel_; }
+  Brevio::SummaryMode mode() const { return mode_; }
+  double length() const { return length_; }
+  QString output() const { return output_; }
+  bool isWorking() const { return isWorking_; }
+  QString status() const { return status_; }
+  QString errorMessage() const { return errorMessage_; }
+  bool hasError() const { return !errorMessage_.isNull(); }
+  QString urlString() const { return urlString_; }
+  QString toast() const { return toast_; }
+  CancelTokenPtr token() const { return token_; }
+
+  void setTab(Tab value);
+  void setSourceText(const QString& value);
+  void setSourceLabel(const QString& value);
+  void setMode(Brevio::SummaryMode value);
+  void setLength(double value);
+  void setUrlString(const QString& value);
+  void setOutput(const QString& value);
+  void setIsWorking(bool value);
+  void setStatus(const QString& value);
+  // A null string means none.
+  void setErrorMessage(const QString& value);
+  void setToast(const QString& value);
+
+  Brevio::SummaryLength lengthValue() const;
+  int wordCount() const;
+  static Brevio::SummaryLength lengthValue(double slider);
+  static int wordCount(const QString& text);
+
+  // The summary actions.
+  Q_INVOKABLE void summarize();
+  Q_INVOKABLE void stop();
+  Q_INVOKABLE void setSource(const QString& text, const QString& label);
+  Q_INVOKABLE void flash(const QString& message);
+
+  // Clipboard and daily note.
+  Q_INVOKABLE void useClipboard();
+  Q_INVOKABLE void copyMarkdown();
+  Q_INVOKABLE void replaceClipboard();
+  Q_INVOKABLE void appendToDailyNote();
+
+  // Sources.
+  Q_INVOKABLE void fetchURL();
+  Q_INVOKABLE void loadFile(const QUrl& url);
+  Q_INVOKABLE void capture(ScreenGrab::Kind kind);
+
+  // The global hot key's flow.
+  Q_INVOKABLE void handleHotkey();
+
+  // Tests replace the engine call; an empty function restores LlamaEngine::shared().
+  void setGenerate(Brevio::Generate generate) { generate_ = std::move(generate); }
+
+  // Common to the source actions: clear the error, set working and a status.
+  void beginSourceAction(const QString& statusText);
+  // Common failure handling of the source actions.
+  void failSourceAction(const QString& message);
+
+ Q_SIGNALS:
+  void tabChanged();
+  void sourceTextChanged();
+  void sourceLabelChanged();
+  void modeChanged();
+  void lengthChanged();
+  void outputChanged();
+  void isWorkingChanged();
+  void statusChanged();
+  void errorMessageChanged();
+  void urlStringChanged();
+  void toastChanged();
+
+ private:
+  Tab tab_ = Tab::clipboard;
+  QString sourceText_;
+  QString sourceLabel_;
+  Brevio::SummaryMode mode_ = Brevio::SummaryMode::bullets;
+  double length_ = 1.0;
+  QString output_;
+  bool isWorking_ = false;
+  QString status_;
+  QString errorMessage_;
+  QString urlString_;
+  QString toast_;
+  CancelTokenPtr token_;
+  Brevio::Generate generate_;
+  bool hotkeyRunning_ = false;
+  friend struct HotkeyFlow;
+};
