@@ -1,0 +1,3 @@
+# HTMLText: web pages to reader text (also decodes entities for the DOCX reader).
+add_library(brevio_web STATIC ${HERE}/HTMLText.cpp ${HERE}/HTMLText.h)
+target_link_libraries(brevio_web PUBLIC brevio_base Qt6::Core Qt6::Network PRIVATE brevio_flags)
