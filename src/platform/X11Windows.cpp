@@ -1,0 +1,148 @@
+#include "platform/X11Windows.h"
+
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <QList>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace X11Windows {
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+template <typename T>
+Reply<T> own(T* reply) {
+  return Reply<T>(reply, &std::free);
+}
+
+struct Connection {
+  xcb_connection_t* c = nullptr;
+  xcb_window_t root = 0;
+  Connection() {
+    int screenNumber = 0;
+    c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (it.rem) root = it.data->root;
+  }
+  ~Connection() {
+    if (c) xcb_disconnect(c);
+  }
+  bool ok() const { return c && !xcb_connection_has_error(c) && root; }
+
+  xcb_atom_t atom(const char* name) const {
+    auto reply = own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  }
+
+  // A property's 32-bit items; nothing when the property is missing (or the window gone).
+  std::optional<QList<quint32>> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) const {
+    if (property == XCB_ATOM_NONE) return std::nullopt;
+    auto reply = own(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), nullptr));
+    if (!reply || reply->format != 32 || reply->type == XCB_ATOM_NONE) return std::nullopt;
+    const auto* items = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return QList<quint32>(items, items + count);
+  }
+
+  bool hasProperty(xcb_window_t window, xcb_atom_t property) const {
+    if (property == XCB_ATOM_NONE) return false;
+    auto reply = own(xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ANY, 0, 0), nullptr));
+    return reply && reply->type != XCB_ATOM_NONE;
+  }
+
+  QList<xcb_window_t> children(xcb_window_t window) const {
+    auto reply = own(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    if (!reply) return {};
+    const xcb_window_t* items = xcb_query_tree_children(reply.get());
+    return QList<xcb_window_t>(items, items + xcb_query_tree_children_length(reply.get()));
+  }
+};
+
+// The client window inside a window manager's frame: the first descendant carrying WM_STATE.
+std::optional<xcb_window_t> clientOf(const Connection& x, xcb_window_t window, xcb_atom_t wmState, int depth = 0) {
+  if (x.hasProperty(window, wmState)) return window;
+  if (depth >= 4) return std::nullopt;
+  for (xcb_window_t child : x.children(window))
+    if (auto client = clientOf(x, child, wmState, depth + 1)) return client;
+  return std::nullopt;
+}
+
+// Top first.
+QList<xcb_window_t> stackingOrder(const Connection& x) {
+  QList<xcb_window_t> order;
+  if (auto list = x.cardinals(x.root, x.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW)) {
+    for (auto it = list->crbegin(); it != list->crend(); ++it) order.append(*it);
+    return order;
+  }
+  const xcb_atom_t wmState = x.atom("WM_STATE");
+  const QList<xcb_window_t> tops = x.children(x.root);  // bottom to top
+  for (auto it = tops.crbegin(); it != tops.crend(); ++it)
+    order.append(clientOf(x, *it, wmState).value_or(*it));  // no window manager: the top level itself
+  return order;
+}
+
+// Logical pixels per device pixel: the desktop's Xft.dpi over 96, as the toolkits scale.
+double pixelRatio(const Connection& x) {
+  auto reply = own(xcb_get_property_reply(
+      x.c, xcb_get_property(x.c, 0, x.root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 65536), nullptr));
+  if (!reply) return 1.0;
+  const QByteArray resources(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                             xcb_get_property_value_length(reply.get()));
+  for (const QByteArray& line : resources.split('\n')) {
+    if (!line.startsWith("Xft.dpi:")) continue;
+    bool ok = false;
+    const double dpi = line.mid(8).trimmed().toDouble(&ok);
+    if (ok && dpi > 96.0) return dpi / 96.0;
+  }
+  return 1.0;
+}
+
+}  // namespace
+
+std::optional<Window> frontWindow(qint64 ownPid, int minSize) {
+  Connection x;
+  if (!x.ok()) return std::nullopt;
+  const xcb_atom_t wmState = x.atom("_NET_WM_STATE");
+  const xcb_atom_t hidden = x.atom("_NET_WM_STATE_HIDDEN");
+  const xcb_atom_t windowType = x.atom("_NET_WM_WINDOW_TYPE");
+  const xcb_atom_t normalType = x.atom("_NET_WM_WINDOW_TYPE_NORMAL");
+  const xcb_atom_t pidAtom = x.atom("_NET_WM_PID");
+  const xcb_atom_t opacityAtom = x.atom("_NET_WM_WINDOW_OPACITY");
+  const double ratio = pixelRatio(x);
+
+  for (xcb_window_t window : stackingOrder(x)) {
+    auto attributes = own(xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    if (auto states = x.cardinals(window, wmState, XCB_ATOM_ATOM); states && states->contains(hidden)) continue;
+    if (auto types = x.cardinals(window, windowType, XCB_ATOM_ATOM);
+        types && !types->isEmpty() && !types->contains(normalType))
+      continue;
+    if (auto pid = x.cardinals(window, pidAtom, XCB_ATOM_CARDINAL); pid && !pid->isEmpty() && pid->first() == ownPid)
+      continue;
+    if (auto opacity = x.cardinals(window, opacityAtom, XCB_ATOM_CARDINAL);
+        opacity && !opacity->isEmpty() && opacity->first() == 0)
+      continue;
+    auto geometry = own(xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, window), nullptr));
+    if (!geometry) continue;
+    if (geometry->width / ratio <= minSize || geometry->height / ratio <= minSize) continue;
+    auto origin =
+        own(xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, window, x.root, 0, 0), nullptr));
+    if (!origin) continue;
+    return Window{window, QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)};
+  }
+  return std::nullopt;
+}
+
+QRect rootArea() {
+  Connection x;
+  if (!x.ok()) return {};
+  auto geometry = own(xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, x.root), nullptr));
+  return geometry ? QRect(0, 0, geometry->width, geometry->height) : QRect();
+}
+
+}  // namespace X11Windows

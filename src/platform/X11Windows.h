@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QRect>
+#include <QtGlobal>
+#include <optional>
+
+// The X11 window list, read through a private connection of each call, so it is safe
+// on any thread and independent of the toolkit's own connection.
+namespace X11Windows {
+
+struct Window {
+  quint32 id = 0;
+  QRect area;  // in root-window pixels, border excluded
+};
+
+// The frontmost window a user would call the active one: walks the window manager's
+// stacking list from the top (without one, the root's children mapped to their client
+// windows) and takes the first that is viewable and not hidden, of normal type (no type
+// counts as normal), not owned by ownPid, not fully transparent, and larger than
+// minSize × minSize logical pixels. None without a display or without such a window.
+std::optional<Window> frontWindow(qint64 ownPid, int minSize = 120);
+
+// The root window's area (the whole screen), empty without a display.
+QRect rootArea();
+
+}  // namespace X11Windows
