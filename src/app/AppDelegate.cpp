@@ -1,0 +1,182 @@
+#include "app/AppDelegate.h"
+
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+
+#include "app/PopoverContent.h"
+#include "app/PopoverPlacement.h"
+#include "app/PopoverWindow.h"
+#include "model/ModelManager.h"
+#include "platform/HotKey.h"
+#include "platform/OutsideClick.h"
+#include "sources/ScreenGrab.h"
+#include "state/AppState.h"
+#include "state/HotkeyFlow.h"
+
+namespace {
+
+// A tray living in another process (StatusNotifierItem) sees the click on its
+// icon after our pointer watch has already closed the popover for it.
+constexpr qint64 trayClickAfterCloseMs = 400;
+
+QRect availableAt(QPoint point) {
+  QScreen* screen = QGuiApplication::screenAt(point);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), PopoverWindow::contentSize);
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent), popover(std::make_unique<PopoverWindow>()) {}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::hasTray() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void AppDelegate::applicationDidFinishLaunching() {
+  // The icon is made even without a tray: Qt embeds it once a tray appears.
+  statusItem = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/brevio/brevio.svg")));
+  statusItem->setToolTip(QStringLiteral("Brevio"));
+  menu = std::make_unique<QMenu>();
+  menu->addAction(QStringLiteral("Open Brevio"), this, &AppDelegate::showPopover);
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+  statusItem->setContextMenu(menu.get());
+  connect(statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) togglePopover();
+  });
+  statusItem->show();
+  nameTrayIcon();
+
+  PopoverContent::load(*popover);
+  connect(popover->engine(), &QQmlEngine::quit, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+  outsideClickMonitor = std::make_unique<OutsideClickMonitor>();
+  connect(outsideClickMonitor.get(), &OutsideClickMonitor::pressed, this, [this](QPoint position) {
+    // A job of its own, after whatever the click does in our own windows.
+    QMetaObject::invokeMethod(this, [this, position] { closeOnOutsideClick(position); }, Qt::QueuedConnection);
+  });
+
+  // A combination that another client holds is not reported: the key never fires.
+  HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [this] {
+    HotkeyFlow::run(AppState::shared(), [this] { showPopover(); });
+  });
+
+  installOwnWindowHider();
+
+  ModelManager& models = ModelManager::shared();
+  if (models.kind() == ModelManager::Kind::idle || models.kind() == ModelManager::Kind::failed) models.start();
+
+  // Nothing else would let the user reach the application.
+  if (!hasTray()) showPopover();
+}
+
+void AppDelegate::nameTrayIcon() {
+  // Qt's embedded tray icon is a widget of its own; screen readers read its name.
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->inherits("QSystemTrayIconSys")) {
+      widget->setAccessibleName(QStringLiteral("Brevio"));
+      widget->setWindowTitle(QStringLiteral("Brevio"));
+    }
+  }
+}
+
+bool AppDelegate::isTrayIconWindow(const QWindow* window) {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->inherits("QSystemTrayIconSys") && widget->windowHandle() == window) return true;
+  return false;
+}
+
+void AppDelegate::installOwnWindowHider() {
+  // Called on the capturing thread; the windows are handled on the main thread.
+  ScreenGrab::setOwnWindowHider([this](const QRect& area) -> std::function<void()> {
+    QList<QPointer<QWindow>> hidden;
+    QMetaObject::invokeMethod(
+        this,
+        [&hidden, area] {
+          for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (!window->isVisible() || isTrayIconWindow(window) || !window->frameGeometry().intersects(area)) continue;
+            window->hide();
+            hidden.append(window);
+          }
+          // A round trip: the server has unmapped them before the capture starts.
+          if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && !hidden.isEmpty())
+            std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+        },
+        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+    if (hidden.isEmpty()) return {};
+    return [this, hidden] {
+      QMetaObject::invokeMethod(
+          this,
+          [this, hidden] {
+            for (const QPointer<QWindow>& window : hidden) {
+              if (!window) continue;
+              if (window == popover.get())
+                popover->present(popover->position());
+              else
+                window->show();
+            }
+          },
+          Qt::QueuedConnection);
+    };
+  });
+}
+
+bool AppDelegate::isPopoverShown() const { return popover->isVisible(); }
+
+void AppDelegate::togglePopover() {
+  if (isPopoverShown()) {
+    performClose();
+    return;
+  }
+  if (sinceOutsideClose.isValid() && sinceOutsideClose.elapsed() < trayClickAfterCloseMs) return;
+  showPopover();
+}
+
+void AppDelegate::showPopover() {
+  QPoint topLeft = popover->position();
+  if (!isPopoverShown()) {
+    const QPoint pointer = QCursor::pos();
+    const QRect icon = statusItem && statusItem->isVisible() ? statusItem->geometry() : QRect();
+    if (hasTray()) {
+      topLeft = PopoverPlacement::anchored(PopoverWindow::contentSize, icon, pointer,
+                                           availableAt(icon.isEmpty() ? pointer : icon.center()));
+    } else {
+      topLeft = PopoverPlacement::centred(PopoverWindow::contentSize, availableAt(pointer));
+    }
+  }
+  popover->present(topLeft);
+}
+
+void AppDelegate::performClose() { popover->hide(); }
+
+void AppDelegate::reopen() { showPopover(); }
+
+bool AppDelegate::isOwnWindowAt(QPoint position) const {
+  if (statusItem && statusItem->isVisible() && statusItem->geometry().contains(position)) return true;
+  for (QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (!window->isVisible()) continue;
+    // The window's own area in screen coordinates, also for a window embedded in a tray.
+    if (QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(position)) return true;
+    // A framed window of ours (a file dialog) owns its frame too.
+    if (!(window->flags() & Qt::FramelessWindowHint) && window->frameGeometry().contains(position)) return true;
+  }
+  return false;
+}
+
+void AppDelegate::closeOnOutsideClick(QPoint position) {
+  if (!isPopoverShown() || isOwnWindowAt(position)) return;
+  performClose();
+  sinceOutsideClose.start();
+}

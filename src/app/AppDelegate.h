@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPoint>
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+class OutsideClickMonitor;
+class PopoverWindow;
+class QWindow;
+
+// The tray application's shell: the tray icon, the one popover, the watch for
+// clicks elsewhere and the global hot key. Lives for the whole run; main thread.
+class AppDelegate : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit AppDelegate(QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // Once, when the application object exists and before its event loop runs.
+  void applicationDidFinishLaunching();
+
+  // The tray icon's left click.
+  Q_INVOKABLE void togglePopover();
+  // Shows the popover, raises and activates it, also when it is shown already.
+  Q_INVOKABLE void showPopover();
+  void performClose();
+  bool isPopoverShown() const;
+
+  // A second launch of the application asks for the popover.
+  void reopen();
+
+  // Whether a tray exists to hold the icon; without one the popover is centred.
+  static bool hasTray();
+
+  std::unique_ptr<QSystemTrayIcon> statusItem;
+  const std::unique_ptr<PopoverWindow> popover;
+  std::unique_ptr<OutsideClickMonitor> outsideClickMonitor;
+
+ private:
+  std::unique_ptr<QMenu> menu;
+  // Since the last close by a click elsewhere (invalid when there was none).
+  QElapsedTimer sinceOutsideClose;
+
+  void closeOnOutsideClick(QPoint globalPosition);
+  bool isOwnWindowAt(QPoint globalPosition) const;
+  void nameTrayIcon();
+  // Hides our windows while the screen capture takes a picture of what they cover.
+  void installOwnWindowHider();
+  static bool isTrayIconWindow(const QWindow* window);
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+class QQuickView;
+
+// Puts the root view into the popover window.
+namespace PopoverContent {
+void load(QQuickView& view);
+}

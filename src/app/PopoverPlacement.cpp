@@ -1,0 +1,32 @@
+#include "app/PopoverPlacement.h"
+
+#include <algorithm>
+
+namespace PopoverPlacement {
+
+namespace {
+
+// Keeps the whole window inside `area`; a window larger than the area keeps its top left corner inside.
+QPoint clamp(QPoint topLeft, QSize size, QRect area) {
+  const int x = std::max(area.left(), std::min(topLeft.x(), area.left() + area.width() - size.width()));
+  const int y = std::max(area.top(), std::min(topLeft.y(), area.top() + area.height() - size.height()));
+  return {x, y};
+}
+
+}  // namespace
+
+QPoint anchored(QSize size, QRect icon, QPoint pointer, QRect available) {
+  const QRect anchor = icon.isEmpty() ? QRect(pointer, QSize(1, 1)) : icon;
+  const int x = anchor.left() + anchor.width() / 2 - size.width() / 2;
+  const bool below = anchor.top() + anchor.height() / 2 < available.top() + available.height() / 2;
+  const int y = below ? anchor.top() + anchor.height() + gap : anchor.top() - gap - size.height();
+  return clamp({x, y}, size, available);
+}
+
+QPoint centred(QSize size, QRect available) {
+  return clamp({available.left() + (available.width() - size.width()) / 2,
+                available.top() + (available.height() - size.height()) / 2},
+               size, available);
+}
+
+}  // namespace PopoverPlacement

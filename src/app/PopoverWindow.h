@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QQuickView>
+
+// The popover: a frameless tool window of fixed size that stays above other
+// windows and is kept out of the task bar, the pager and the window switcher.
+class PopoverWindow : public QQuickView {
+  Q_OBJECT
+
+ public:
+  static constexpr QSize contentSize{460, 640};
+
+  PopoverWindow();
+
+  // Shows the window at `topLeft` if hidden, then raises and activates it so
+  // it takes keyboard input (also when it was shown already).
+  void present(QPoint topLeft);
+
+ private:
+  // The window manager forgets a window's state when it is unmapped, so it is
+  // set again before every map.
+  void markSkipTaskbar();
+};

@@ -1,0 +1,70 @@
+#include "app/SingleInstance.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int answerWaitMs = 3000;
+
+bool askToShow(const QString& path) {
+  QLocalSocket socket;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(answerWaitMs)) return false;
+  socket.write("show\n");
+  if (!socket.waitForBytesWritten(answerWaitMs)) return false;
+  // The answer says the request was taken, not only written.
+  while (!socket.canReadLine())
+    if (!socket.waitForReadyRead(answerWaitMs)) return false;
+  return socket.readLine().trimmed() == "ok";
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::socketPath() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty()) dir = QDir::tempPath();
+  return dir + QStringLiteral("/brevio.socket");
+}
+
+bool SingleInstance::handOverToRunning() {
+  const QString path = socketPath();
+  // Two launches at once must not both find no one and both start listening.
+  QLockFile lock(path + QStringLiteral(".lock"));
+  lock.setStaleLockTime(0);
+  lock.tryLock(answerWaitMs);
+  if (askToShow(path)) return true;
+  // Nobody answers: a socket left behind by an instance that was killed.
+  QLocalServer::removeServer(path);
+  server = std::make_unique<QLocalServer>();
+  server->setSocketOptions(QLocalServer::UserAccessOption);
+  if (server->listen(path)) connect(server.get(), &QLocalServer::newConnection, this, &SingleInstance::serve);
+  return false;
+}
+
+void SingleInstance::serve() {
+  while (QLocalSocket* socket = server->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      while (socket->canReadLine()) {
+        const QByteArray request = socket->readLine().trimmed();
+        if (request == "show") {
+          socket->write("ok\n");
+          Q_EMIT showRequested();
+        } else if (request == "probe" && probe) {
+          socket->write(probe() + '\n');
+        } else {
+          socket->write("unknown\n");
+        }
+        socket->flush();
+      }
+    });
+  }
+}

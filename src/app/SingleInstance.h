@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+
+// One running application per user session: a later launch finds the first
+// one's local socket in the runtime directory, asks it to show its popover and
+// exits.
+class SingleInstance : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit SingleInstance(QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // True when a running instance took the request to show its popover: this
+  // process should exit. Otherwise this process is the one instance from now
+  // on and listens for later launches.
+  bool handOverToRunning();
+
+  // Test builds and test runs only: answers the query "probe" with `answer()`.
+  void setProbe(std::function<QByteArray()> answer) { probe = std::move(answer); }
+
+  static QString socketPath();
+
+ Q_SIGNALS:
+  void showRequested();
+
+ private:
+  std::unique_ptr<QLocalServer> server;
+  std::function<QByteArray()> probe;
+  void serve();
+};

@@ -1,0 +1,87 @@
+#include "app/TestProbe.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QQuickItem>
+#include <QSystemTrayIcon>
+
+#include "app/AppDelegate.h"
+#include "app/PopoverWindow.h"
+#include "model/ModelManager.h"
+#include "state/AppState.h"
+#include "state/HotkeyFlow.h"
+
+namespace {
+
+QJsonObject rect(QRect r) { return {{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}}; }
+
+template <typename E>
+QString key(E value) {
+  return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(int(value)));
+}
+
+// A QML type's C++ class is named after the type ("MainView_QMLTYPE_12").
+QString typeName(const QObject* object) {
+  const QString name = QString::fromLatin1(object->metaObject()->className());
+  const qsizetype cut = name.indexOf(QLatin1String("_QML"));
+  return cut < 0 ? name : name.left(cut);
+}
+
+bool reallyVisible(const QQuickItem* item) { return item->isVisible() && item->opacity() > 0.0; }
+
+void collect(const QQuickItem* item, QJsonArray& types, QJsonArray& texts) {
+  if (!reallyVisible(item)) return;
+  types.append(typeName(item));
+  if (!item->objectName().isEmpty()) types.append(item->objectName());
+  const QVariant text = item->property("text");
+  if (text.isValid() && text.canConvert<QString>() && !text.toString().isEmpty()) texts.append(text.toString());
+  for (const QQuickItem* child : item->childItems()) collect(child, types, texts);
+}
+
+}  // namespace
+
+namespace TestProbe {
+
+QByteArray snapshot(const AppDelegate& delegate) {
+  const AppState& state = AppState::shared();
+  const ModelManager& models = ModelManager::shared();
+  QJsonObject out;
+  out["state"] = QJsonObject{
+      {"tab", AppState::rawValue(state.tab())},
+      {"sourceText", state.sourceText()},
+      {"sourceLabel", state.sourceLabel()},
+      {"output", state.output()},
+      {"isWorking", state.isWorking()},
+      {"status", state.status()},
+      {"errorMessage", state.hasError() ? QJsonValue(state.errorMessage()) : QJsonValue()},
+      {"hotkeyRunning", HotkeyFlow::isRunning(state)},
+  };
+  out["model"] = QJsonObject{
+      {"kind", key(models.kind())},
+      {"fraction", models.fraction()},
+      {"message", models.message()},
+  };
+  const PopoverWindow& popover = *delegate.popover;
+  QJsonArray types, texts;
+  if (popover.isVisible() && popover.contentItem()) collect(popover.contentItem(), types, texts);
+  out["popover"] = QJsonObject{
+      {"visible", popover.isVisible()},
+      {"active", popover.isActive()},
+      {"window", QString::number(popover.winId())},
+      {"geometry", rect(popover.geometry())},
+      {"types", types},
+      {"texts", texts},
+  };
+  const QSystemTrayIcon* tray = delegate.statusItem.get();
+  out["tray"] = QJsonObject{
+      {"available", AppDelegate::hasTray()},
+      {"visible", tray && tray->isVisible()},
+      {"toolTip", tray ? tray->toolTip() : QString()},
+      {"geometry", rect(tray ? tray->geometry() : QRect())},
+  };
+  return QJsonDocument(out).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace TestProbe

@@ -1,0 +1,3 @@
+# brevio: the tray application.
+add_executable(brevio ${HERE}/main.cpp)
+target_link_libraries(brevio PRIVATE brevio_shell brevio_flags)

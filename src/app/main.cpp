@@ -1,0 +1,36 @@
+// The tray application: no main window, an icon in the tray, the popover and the global hot key.
+#include <QApplication>
+#include <QIcon>
+
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
+#include "app/TestProbe.h"
+#include "model/ModelManager.h"
+#include "ui/Popover.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Brevio"));
+  QApplication::setApplicationVersion(QStringLiteral(BREVIO_VERSION));
+  QApplication::setDesktopFileName(QStringLiteral("brevio"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevio/brevio.svg")));
+  // Closing the popover is not quitting: only Quit is.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  SingleInstance instance;
+  if (instance.handOverToRunning()) return 0;
+
+  Ui::setUp();
+
+  AppDelegate delegate;
+  QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::reopen);
+  if (qEnvironmentVariableIsSet(TestProbe::variable))
+    instance.setProbe([&delegate] { return TestProbe::snapshot(delegate); });
+#ifdef BREVIO_TEST_BUILD
+  // Test builds only: the model comes from a server the test runs on 127.0.0.1.
+  if (const QString url = qEnvironmentVariable("BREVIO_TEST_MODEL_URL"); !url.isEmpty())
+    ModelManager::shared().setURL(QUrl(url));
+#endif
+  delegate.applicationDidFinishLaunching();
+  return app.exec();
+}
