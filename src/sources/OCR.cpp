@@ -53,7 +53,6 @@ QString recognize(const QImage& cgImage) {
   tesseract::TessBaseAPI& api = recogniser();
   api.SetPageSegMode(tesseract::PSM_AUTO);
   api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-  if (prepared.resolution > 0) api.SetSourceResolution(prepared.resolution);
   if (api.Recognize(nullptr) != 0) {
     api.Clear();
     throw AppError(QStringLiteral("Text recognition failed."));

@@ -3,10 +3,15 @@
 #include <libheif/heif.h>
 
 #include <QImageReader>
+#include <QList>
+#include <algorithm>
 #include <memory>
 
 namespace OcrImage {
 namespace {
+
+constexpr int kSmallLine = 20;                     // pixels from ascender to descender
+constexpr qint64 kMaxEnlargedPixels = 40'000'000;  // bounds the memory and time of enlarging
 
 QImage loadHeif(const QString& path) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
@@ -46,6 +51,30 @@ QImage toGrey(const QImage& image) {
   return grey;
 }
 
+// The typical height of a text line in pixels: the median run of rows holding ink (dark
+// on the light background). Unreliable layouts (columns out of step, pictures) give tall
+// runs, which leave the picture as it is.
+int typicalLineHeight(const QImage& grey) {
+  QList<int> runs;
+  int run = 0;
+  for (int y = 0; y <= grey.height(); ++y) {
+    bool ink = false;
+    if (y < grey.height()) {
+      const uchar* row = grey.constScanLine(y);
+      for (int x = 0; x < grey.width() && !ink; ++x) ink = row[x] < 128;
+    }
+    if (ink) {
+      ++run;
+    } else if (run > 0) {
+      if (run >= 4) runs.append(run);  // shorter ones are rules and underlines
+      run = 0;
+    }
+  }
+  if (runs.isEmpty()) return 0;
+  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
+  return runs[runs.size() / 2];
+}
+
 }  // namespace
 
 QImage load(const QString& path) {
@@ -69,6 +98,14 @@ Prepared prepare(const QImage& image) {
   }
   const qint64 pixels = qint64(grey.width()) * grey.height();
   if (pixels > 0 && sum < 128 * pixels) grey.invertPixels();
+
+  // Screen text (about 96 dpi, lines of 13-18 pixels) is below the size the recogniser
+  // reads best; doubled, a 10 pt UI font comes back nearly without errors.
+  const int lineHeight = typicalLineHeight(grey);
+  if (lineHeight > 0 && lineHeight < kSmallLine && pixels <= kMaxEnlargedPixels / 4) {
+    grey = grey.scaled(grey.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    result.enlarged = true;
+  }
   return result;
 }
 

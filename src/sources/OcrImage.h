@@ -11,11 +11,11 @@ namespace OcrImage {
 QImage load(const QString& path);
 
 // An 8-bit grey bitmap as Tesseract reads text best: dark text on a light background,
-// small (screen-sized) pictures enlarged. resolution is the pixel density to announce,
-// 0 when unknown (the recogniser then estimates it from the text).
+// small text (screen captures) enlarged twice. The recogniser estimates the resolution
+// from the text itself.
 struct Prepared {
   QImage grey;
-  int resolution = 0;
+  bool enlarged = false;
 };
 Prepared prepare(const QImage& image);
 
