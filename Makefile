@@ -1,11 +1,19 @@
 # Two commands do all the set-up: `make run` and `make test`.
+# `make test` runs the suite three times: as it is, under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and the tests that exercise threads under
+# ThreadSanitizer. One pass alone: `make test-plain`, `make test-asan`, `make test-tsan`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 LLAMA_PREFIX = $(shell scripts/llama-build --prefix)
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)"
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
+SUPPRESSIONS = $(CURDIR)/tests/sanitizers
+ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(SUPPRESSIONS)/ubsan.supp
+TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(SUPPRESSIONS)/tsan.supp
 
-.PHONY: deps build run test test-plain bench fuzz screenshots install clean
+.PHONY: deps build run test test-plain test-asan test-tsan bench fuzz screenshots install clean
 
 deps:
 	@scripts/install-deps
@@ -17,14 +25,31 @@ build: deps
 run: build
 	$(BUILD)/bin/brevio-cli --help
 
-# The suite as it is.
+test: test-plain test-asan test-tsan
+
 test-plain: build
 	cd $(BUILD) && $(CTEST) -LE bench
 
-test: test-plain
+test-asan: deps
+	@$(CONFIGURE) -B build-asan -DBREVIO_SANITIZE=address,undefined >/dev/null
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && $(ASAN_ENV) $(CTEST) -LE bench
+
+test-tsan: deps
+	@$(CONFIGURE) -B build-tsan -DBREVIO_SANITIZE=thread >/dev/null
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && $(TSAN_ENV) $(CTEST) -L threads
 
 bench: build
 	cd $(BUILD) && ctest --output-on-failure -L bench -V
 
+screenshots: build
+	cmake --build $(BUILD) --target screenshots
+
+fuzz: deps
+	@CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DBREVIO_FUZZ=ON -DBREVIO_TESTS=OFF >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	cd build-fuzz && ctest --output-on-failure -L fuzz
+
 clean:
-	rm -rf $(BUILD) build-*
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -1,6 +1,7 @@
 #include "summarize/LlamaEngine.h"
 
 #include <llama.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,7 +95,12 @@ LlamaEngine& LlamaEngine::shared() {
 }
 
 int LlamaEngine::threadCount() {
-  const long active = sysconf(_SC_NPROCESSORS_ONLN);
+  // The processors this process may run on (its affinity, as `nproc` counts
+  // them), so a CPU limit set by the user or a container is respected.
+  long active = 0;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) active = CPU_COUNT(&set);
+  if (active < 1) active = sysconf(_SC_NPROCESSORS_ONLN);
   return static_cast<int>(std::max<long>(2, active - 2));
 }
 

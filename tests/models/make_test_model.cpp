@@ -178,10 +178,16 @@ Script makeScript(const Vocab& v, const std::string& name) {
     s.tokens.push_back(v.byteToken("\xC3"));
     s.tokens.push_back(v.byteToken("\xA9"));
     for (llama_token t : v.tokenize(" notes arrive whole.", false)) s.tokens.push_back(t);
+  } else if (name == "stray-byte") {
+    // A lone continuation byte that can never become UTF-8, then more text.
+    s.tokens = v.tokenize("Before", false);
+    s.tokens.push_back(v.byteToken("\x80"));
+    for (llama_token t : v.tokenize(" and after.", false)) s.tokens.push_back(t);
   } else if (name == "eog-first") {
     // nothing: the prompt's last token leads straight to the end token
   } else if (name == "endless") {
-    s.tokens = v.tokenize(" tick tock", false);
+    s.tokens = v.tokenize(" red green", false);
+    if (s.tokens.size() != 2) fail("\" red green\" is not two tokens");
     s.loops = true;
   } else if (name == "bullets") {
     // Several Markdown lines; "\n\n" and ".\n" are tokens of their own, distinct from "\n".
@@ -243,6 +249,7 @@ int scripted(const char* vocabPath, const std::string& name, const char* outPath
 
   std::string answer;
   for (llama_token t : script.tokens) answer += v.piece(t);
+  if (name == "stray-byte") answer = "Before and after.";  // the stray byte never reaches the text
   if (script.loops) answer = "";  // depends on the budget; tests compute it from the cycle
   std::ofstream(answerPath, std::ios::binary) << answer;
   llama_model_free(v.model);

@@ -1,0 +1,316 @@
+// The state object's summary actions: checks, the request's life, token
+// checks on every write a job schedules, stop, errors and the toast timers.
+#include <QtTest>
+#include <condition_variable>
+#include <mutex>
+
+#include "Processors.h"
+#include "model/ModelManager.h"
+#include "state/AppError.h"
+#include "state/AppState.h"
+#include "state/Text.h"
+
+using Brevio::SummaryLength;
+
+namespace {
+QString answer(const char* name) {
+  QFile file(QStringLiteral(BREVIO_TEST_MODELS "/%1.txt").arg(QLatin1String(name)));
+  file.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(file.readAll());
+}
+
+// A gate that a scripted generation waits at until the test opens it.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  void release() {
+    std::lock_guard g(m);
+    open = true;
+    cv.notify_all();
+  }
+  void wait() {
+    std::unique_lock g(m);
+    cv.wait(g, [this] { return open; });
+  }
+};
+
+// Waits (while the main loop runs) until the token is cancelled.
+void waitForCancel(const CancelTokenPtr& token) {
+  while (!token->isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void settle() { QTest::qWait(150); }
+}  // namespace
+
+class TestAppState : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(limitProcessors(2));
+    // The shared model manager decides readiness once, from the file's existence.
+    QVERIFY(QFile::copy(QStringLiteral(BREVIO_TEST_MODELS "/answer.gguf"), ModelManager::modelPath()));
+    QCOMPARE(ModelManager::shared().kind(), ModelManager::Kind::ready);
+  }
+
+  void summarizesWithTheRealEngine() {
+    AppState& state = AppState::shared();
+    QSignalSpy outputs(&state, &AppState::outputChanged);
+    state.setSource(QStringLiteral("a\r\n\r\n\r\n\r\nb"), QStringLiteral("Clipboard"));
+    QCOMPARE(state.sourceText(), QStringLiteral("a\n\nb"));
+    QCOMPARE(state.sourceLabel(), QStringLiteral("Clipboard"));
+    QVERIFY(state.isWorking());
+    QCOMPARE(state.status(), QStringLiteral("Loading model…"));
+    QVERIFY(state.hasError() == false);
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 60000);
+    QCOMPARE(state.output(), answer("answer"));
+    QCOMPARE(state.status(), QString());
+    QVERIFY(outputs.count() > 5);  // streamed piece by piece
+  }
+
+  void refusals_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("spaces and line breaks") << QStringLiteral("  \n\t \r\n") << int(ModelManager::Kind::ready)
+                                           << QStringLiteral("Nothing to summarize yet.");
+    QTest::newRow("idle") << QStringLiteral("text") << int(ModelManager::Kind::idle)
+                          << QStringLiteral("The language model is still downloading.");
+    QTest::newRow("downloading") << QStringLiteral("text") << int(ModelManager::Kind::downloading)
+                                 << QStringLiteral("The language model is still downloading.");
+    QTest::newRow("failed") << QStringLiteral("text") << int(ModelManager::Kind::failed)
+                            << QStringLiteral("The language model is still downloading.");
+  }
+  void refusals() {
+    QFETCH(QString, source);
+    QFETCH(int, model);
+    QFETCH(QString, message);
+    ModelManager::State states[] = {ModelManager::State::downloading(0.3), ModelManager::State::failed("x"),
+                                    ModelManager::State::idle(), ModelManager::State::ready()};
+    ModelManager::shared().setState(states[model]);
+    AppState state;
+    state.setSourceText(source);
+    state.setOutput(QStringLiteral("earlier"));
+    state.setStatus(QStringLiteral("busy"));
+    state.summarize();
+    ModelManager::shared().setState(ModelManager::State::ready());
+    QCOMPARE(state.errorMessage(), message);
+    QCOMPARE(state.output(), QStringLiteral("earlier"));
+    QCOMPARE(state.status(), QStringLiteral("busy"));
+    QVERIFY(!state.isWorking());
+    QVERIFY(!state.token());
+  }
+
+  void supersededRequestNeverReachesTheFields() {
+    AppState state;
+    Gate gate;
+    std::atomic<int> call{0};
+    std::atomic<bool> firstSawCancel{false};
+    state.setGenerate([&](const QString&, const QString&, const QString&, int, const CancelTokenPtr& token,
+                          const Brevio::Update& onUpdate) -> QString {
+      if (++call == 1) {
+        gate.wait();
+        firstSawCancel = token->isCancelled();
+        onUpdate(QStringLiteral("old piece"));
+        throw AppError(QStringLiteral("old failure"));
+      }
+      onUpdate(QStringLiteral("new"));
+      return QStringLiteral("new");
+    });
+    state.setSourceText(QStringLiteral("first"));
+    state.summarize();
+    const CancelTokenPtr first = state.token();
+    QTRY_COMPARE(call.load(), 1);
+    state.setOutput(QStringLiteral("stale"));
+    state.summarize();
+    QVERIFY(first->isCancelled());
+    QCOMPARE(state.output(), QString());  // cleared as the second request starts
+    QTRY_VERIFY(!state.isWorking());
+    QCOMPARE(state.output(), QStringLiteral("new"));
+    gate.release();
+    settle();
+    QVERIFY(firstSawCancel);
+    QCOMPARE(state.output(), QStringLiteral("new"));
+    QVERIFY(!state.hasError());
+    QCOMPARE(state.status(), QString());
+  }
+
+  void stopKeepsThePartialAnswer() {
+    AppState state;
+    state.setGenerate([&](const QString&, const QString&, const QString&, int, const CancelTokenPtr& token,
+                          const Brevio::Update& onUpdate) -> QString {
+      onUpdate(QStringLiteral("partial"));
+      waitForCancel(token);
+      onUpdate(QStringLiteral("partial and more"));
+      throw AppError(QStringLiteral("Model evaluation failed (1)."));
+    });
+    state.setSourceText(QStringLiteral("text"));
+    state.summarize();
+    QTRY_COMPARE(state.output(), QStringLiteral("partial"));
+    state.stop();
+    QVERIFY(!state.isWorking());
+    QCOMPARE(state.status(), QString());
+    settle();
+    QCOMPARE(state.output(), QStringLiteral("partial"));
+    QVERIFY(!state.hasError());  // the error thrown after stop is not shown
+  }
+
+  void stopWithoutARequest() {
+    AppState state;
+    state.stop();
+    QVERIFY(!state.isWorking());
+    QCOMPARE(state.status(), QString());
+    QVERIFY(!state.token());
+  }
+
+  void errorsBecomeTheMessage() {
+    AppState state;
+    state.setGenerate([](const QString&, const QString&, const QString&, int, const CancelTokenPtr&,
+                         const Brevio::Update& onUpdate) -> QString {
+      onUpdate(QStringLiteral("so far"));
+      throw AppError(QStringLiteral("Could not load the language model."));
+    });
+    state.setSourceText(QStringLiteral("text"));
+    state.summarize();
+    QTRY_VERIFY(!state.isWorking());
+    QCOMPARE(state.errorMessage(), QStringLiteral("Could not load the language model."));
+    QCOMPARE(state.output(), QStringLiteral("so far"));
+    QCOMPARE(state.status(), QString());
+    // The next request clears it.
+    state.setGenerate([](auto&&...) { return QStringLiteral("ok"); });
+    state.summarize();
+    QVERIFY(!state.hasError());
+    QTRY_COMPARE(state.output(), QStringLiteral("ok"));
+  }
+
+  void finalAnswerIsTrimmed() {
+    AppState state;
+    QStringList seen;
+    connect(&state, &AppState::outputChanged, this, [&] { seen.append(state.output()); });
+    state.setGenerate([](const QString&, const QString&, const QString&, int, const CancelTokenPtr&,
+                         const Brevio::Update& onUpdate) {
+      onUpdate(QStringLiteral("\nHello\n"));
+      return Text::trimmed(QStringLiteral("\nHello\n"));
+    });
+    state.setSourceText(QStringLiteral("text"));
+    state.summarize();
+    QTRY_VERIFY(!state.isWorking());
+    QCOMPARE(seen, (QStringList{QStringLiteral("\nHello\n"), QStringLiteral("Hello")}));
+  }
+
+  void requestUsesTheSettingsAtItsStart() {
+    AppState state;
+    Gate gate;
+    QString user;
+    int budget = 0;
+    state.setGenerate([&](const QString&, const QString&, const QString& u, int maxTokens, const CancelTokenPtr&,
+                          const Brevio::Update&) {
+      user = u;
+      budget = maxTokens;
+      gate.wait();
+      return QStringLiteral("done");
+    });
+    state.setMode(Brevio::SummaryMode::actions);
+    state.setLength(0.4);
+    state.setSourceText(QStringLiteral("  the text  "));
+    state.summarize();
+    state.setMode(Brevio::SummaryMode::tldr);
+    state.setLength(2);
+    gate.release();
+    QTRY_VERIFY(!state.isWorking());
+    QCOMPARE(budget, 120);
+    QCOMPARE(user, Brevio::instruction(Brevio::SummaryMode::actions, SummaryLength::brief).text +
+                       QStringLiteral("\n\nText:\nthe text"));
+  }
+
+  void refusalWhileRunningLeavesTheRunAlone() {
+    AppState state;
+    Gate gate;
+    state.setGenerate([&](auto&&...) {
+      gate.wait();
+      return QStringLiteral("finished");
+    });
+    state.setSourceText(QStringLiteral("text"));
+    state.summarize();
+    state.setSourceText(QStringLiteral(" "));
+    state.summarize();
+    QCOMPARE(state.errorMessage(), QStringLiteral("Nothing to summarize yet."));
+    QVERIFY(state.isWorking());
+    QCOMPARE(state.status(), QStringLiteral("Loading model…"));
+    gate.release();
+    QTRY_COMPARE(state.output(), QStringLiteral("finished"));
+  }
+
+  void emptySourceReportsItsLabel() {
+    AppState state;
+    state.setSourceText(QStringLiteral("kept"));
+    state.setStatus(QStringLiteral("Reading notes.txt…"));
+    state.setIsWorking(true);
+    state.setSource(QStringLiteral(" \n\n \r\n"), QStringLiteral("notes.txt"));
+    QCOMPARE(state.errorMessage(), QStringLiteral("No text found in notes.txt."));
+    QVERIFY(!state.isWorking());
+    QCOMPARE(state.status(), QString());
+    QCOMPARE(state.sourceText(), QStringLiteral("kept"));
+  }
+
+  void lengthValue_data() {
+    QTest::addColumn<double>("slider");
+    QTest::addColumn<SummaryLength>("length");
+    QTest::newRow("0") << 0.0 << SummaryLength::brief;
+    QTest::newRow("-0.4") << -0.4 << SummaryLength::brief;
+    QTest::newRow("0.5") << 0.5 << SummaryLength::balanced;
+    QTest::newRow("1") << 1.0 << SummaryLength::balanced;
+    QTest::newRow("1.5") << 1.5 << SummaryLength::detailed;
+    QTest::newRow("2") << 2.0 << SummaryLength::detailed;
+    QTest::newRow("2.5") << 2.5 << SummaryLength::balanced;
+    QTest::newRow("-0.5") << -0.5 << SummaryLength::balanced;
+  }
+  void lengthValue() {
+    QFETCH(double, slider);
+    QFETCH(SummaryLength, length);
+    QCOMPARE(AppState::lengthValue(slider), length);
+  }
+
+  void wordCount_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("words");
+    QTest::newRow("mixed white space") << QStringLiteral("  one\ttwo\n\nthree  ") << 3;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("only spaces") << QStringLiteral("   ") << 0;
+    QTest::newRow("CRLF and no-break space") << QStringLiteral("a\r\nb\u00A0c") << 3;
+    QTest::newRow("emoji and accents") << QStringLiteral("caf\u00E9 \U0001F468\u200D\U0001F469 e\u0301") << 3;
+  }
+  void wordCount() {
+    QFETCH(QString, text);
+    QFETCH(int, words);
+    QCOMPARE(AppState::wordCount(text), words);
+  }
+
+  void newerToastSurvivesTheOlderTimer() {
+    AppState state;
+    state.flash(QStringLiteral("A"));
+    QTest::qWait(1000);
+    state.flash(QStringLiteral("B"));
+    QTest::qWait(1000);  // A's timer has run
+    QCOMPARE(state.toast(), QStringLiteral("B"));
+    QTRY_COMPARE_WITH_TIMEOUT(state.toast(), QString(), 2000);
+    QVERIFY(state.toast().isNull());
+  }
+
+  void repeatedToastIsClearedByTheEarlierTimer() {
+    AppState state;
+    state.flash(QStringLiteral("Markdown copied"));
+    QTest::qWait(1000);
+    state.flash(QStringLiteral("Markdown copied"));
+    QTest::qWait(1100);
+    QVERIFY(state.toast().isNull());
+  }
+
+  void tabRawValues() {
+    QCOMPARE(AppState::rawValue(AppState::Tab::clipboard), QStringLiteral("Clipboard"));
+    QCOMPARE(AppState::rawValue(AppState::Tab::capture), QStringLiteral("Capture"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestAppState)
+#include "test_appstate.moc"

@@ -1,0 +1,252 @@
+// The llama.cpp engine on scripted test models: exact answers, streaming,
+// split characters, budgets, cancellation, the prompt fit, the lock, failures.
+#include <QtTest>
+#include <sched.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Processors.h"
+#include "state/AppError.h"
+#include "state/CancelToken.h"
+#include "summarize/Brevio.h"
+#include "summarize/LlamaEngine.h"
+
+namespace {
+QString model(const char* name) { return QStringLiteral(BREVIO_TEST_MODELS "/%1.gguf").arg(QLatin1String(name)); }
+QString answer(const char* name) {
+  QFile file(QStringLiteral(BREVIO_TEST_MODELS "/%1.txt").arg(QLatin1String(name)));
+  if (!file.open(QIODevice::ReadOnly)) qFatal("missing answer file");
+  return QString::fromUtf8(file.readAll());
+}
+CancelTokenPtr fresh() { return std::make_shared<CancelToken>(); }
+
+struct Run {
+  QString result;
+  QStringList updates;
+};
+Run generate(LlamaEngine& engine, const char* name, int maxTokens, const CancelTokenPtr& token = fresh(),
+             const QString& user = QStringLiteral("Summarize this.")) {
+  Run run;
+  run.result = engine.generate(model(name), Brevio::systemMessage, user, maxTokens, token,
+                               [&run](const QString& s) { run.updates.append(s); });
+  return run;
+}
+}  // namespace
+
+class TestEngine : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() {
+    // Tiny models gain nothing from many threads, and tests run side by side:
+    // two processors keep the engine's spinning threads from starving each other.
+    QVERIFY(limitProcessors(2));
+  }
+
+  void answersTheScriptExactly() {
+    LlamaEngine engine;
+    const Run run = generate(engine, "answer", 200);
+    QCOMPARE(run.result, answer("answer"));
+    QCOMPARE(run.updates.last(), answer("answer"));
+    // Identical inputs give identical answers: memory cleared, sampler seeded anew.
+    QCOMPARE(generate(engine, "answer", 200).updates, run.updates);
+  }
+
+  void splitCharacterArrivesOnceAndWhole() {
+    LlamaEngine engine;
+    const Run run = generate(engine, "answer", 200);
+    const qsizetype at = answer("answer").indexOf(u'é');
+    int withCharacter = 0;
+    for (qsizetype i = 0; i < run.updates.size(); ++i) {
+      const QString& u = run.updates[i];
+      QVERIFY2(!u.contains(QChar::ReplacementCharacter), qPrintable(u));
+      if (i > 0) QVERIFY(u.startsWith(run.updates[i - 1]) && u.size() > run.updates[i - 1].size());
+      if (u.size() == at + 1) ++withCharacter;
+    }
+    // The update just before the character ends with "caf"; the next one adds "é" whole.
+    const auto before = std::find_if(run.updates.begin(), run.updates.end(),
+                                     [&](const QString& u) { return u.endsWith(QStringLiteral("caf")); });
+    QVERIFY(before != run.updates.end());
+    QCOMPARE(*(before + 1), answer("answer").left(at + 1));
+    QCOMPARE(withCharacter, 1);
+  }
+
+  void strayByteNeverReachesTheText() {
+    LlamaEngine engine;
+    const Run run = generate(engine, "stray-byte", 50);
+    QCOMPARE(run.result, answer("stray-byte"));
+    for (const QString& u : run.updates) QVERIFY(!u.contains(QChar::ReplacementCharacter));
+    QCOMPARE(run.updates.last(), answer("stray-byte"));
+  }
+
+  void budgetsAndEnds_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("maxTokens");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("updates");
+    QTest::newRow("budget 0") << "answer" << 0 << QString() << 0;
+    QTest::newRow("end token first") << "eog-first" << 100 << QString() << 0;
+    QTest::newRow("endless stops at 5") << "endless" << 5 << QStringLiteral("red green red green red") << 5;
+    QTest::newRow("last budgeted token kept") << "answer" << 1 << QStringLiteral("Local") << 1;
+  }
+  void budgetsAndEnds() {
+    QFETCH(QString, name);
+    QFETCH(int, maxTokens);
+    QFETCH(QString, expected);
+    QFETCH(int, updates);
+    LlamaEngine engine;
+    const Run run = generate(engine, name.toUtf8().constData(), maxTokens);
+    QCOMPARE(run.result, expected);
+    QCOMPARE(run.updates.size(), updates);
+  }
+
+  void untrimmedUpdatesTrimmedResult() {
+    LlamaEngine engine;
+    const Run run = generate(engine, "endless", 2);
+    QCOMPARE(run.updates.first(), QStringLiteral(" red"));
+    QCOMPARE(run.result, QStringLiteral("red green"));
+  }
+
+  void cancelledTokenStopsBeforeTheFirstSample() {
+    LlamaEngine engine;
+    auto token = fresh();
+    token->cancel();
+    const Run run = generate(engine, "endless", 50, token);
+    QCOMPARE(run.result, QString());
+    QVERIFY(run.updates.isEmpty());
+  }
+
+  void cancelDuringGenerationReturnsTheTextSoFar() {
+    LlamaEngine engine;
+    auto token = fresh();
+    QStringList updates;
+    const QString result = engine.generate(model("endless"), Brevio::systemMessage, QStringLiteral("x"), 1000, token,
+                                           [&](const QString& s) {
+                                             updates.append(s);
+                                             if (updates.size() == 3) token->cancel();
+                                           });
+    QCOMPARE(updates.size(), 3);
+    QCOMPARE(result, QStringLiteral("red green red"));
+  }
+
+  void promptFitsTheBudget() {
+    LlamaEngine engine;
+    QString user;
+    for (int i = 0; user.size() < 40000; ++i) user += QStringLiteral("Sentence number %1 about the quarterly plan. ").arg(i);
+    // 4096 - 520 - 16
+    QVERIFY(engine.fittedPromptTokens(model("answer"), Brevio::systemMessage, user, 520) <= 3560);
+    QVERIFY(engine.fittedPromptTokens(model("answer"), Brevio::systemMessage, user, 520) > 3000);
+    // It still answers from the fitted prompt.
+    QCOMPARE(generate(engine, "answer", 520, fresh(), user).result, answer("answer"));
+  }
+
+  void shortMessagesAreNeverShrunk() {
+    LlamaEngine engine;
+    // Rare characters cost several tokens each, so 200 of them exceed a small budget.
+    const QString rare = QString(200, QChar(0x4DC0));
+    const int full = engine.fittedPromptTokens(model("answer"), Brevio::systemMessage, rare, 0);
+    const int budget = full - 50;
+    const int maxTokens = 4096 - 16 - budget;
+    QCOMPARE(engine.fittedPromptTokens(model("answer"), Brevio::systemMessage, rare, maxTokens), full);
+    // One more character and the message is cut to fit.
+    const QString longer = rare + QChar(0x4DC0);
+    QVERIFY(engine.fittedPromptTokens(model("answer"), Brevio::systemMessage, longer, maxTokens) <= budget);
+  }
+
+  void badModelFilesFailAndTheEngineStaysUsable_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("not GGUF") << QByteArray("this is not a model\n").repeated(100) << true;
+    QFile real(model("answer"));
+    real.open(QIODevice::ReadOnly);
+    QTest::newRow("truncated") << real.read(4 * 1024 * 1024) << true;
+  }
+  void badModelFilesFailAndTheEngineStaysUsable() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("model.gguf"));
+    if (exists) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(contents);
+    }
+    LlamaEngine engine;
+    for (int attempt = 0; attempt < 2; ++attempt) {  // every call tries to load again
+      try {
+        engine.generate(path, Brevio::systemMessage, QStringLiteral("x"), 10, fresh(), [](const QString&) {});
+        QFAIL("a bad model file loaded");
+      } catch (const AppError& error) {
+        QCOMPARE(error.message, QStringLiteral("Could not load the language model."));
+      }
+    }
+    QCOMPARE(generate(engine, "answer", 100).result, answer("answer"));
+  }
+
+  void generationsNeverOverlap() {
+    LlamaEngine engine;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    auto worker = [&] {
+      for (int i = 0; i < 3; ++i)
+        engine.generate(model("endless"), Brevio::systemMessage, QStringLiteral("x"), 20, fresh(),
+                        [&](const QString&) {
+                          if (inside.fetch_add(1) != 0) overlapped = true;
+                          std::this_thread::yield();
+                          inside.fetch_sub(1);
+                        });
+    };
+    std::thread a(worker), b(worker);
+    a.join();
+    b.join();
+    QVERIFY(!overlapped);
+  }
+
+  void threadCountFollowsTheProcessorsWeMayUse() {
+    QCOMPARE(LlamaEngine::threadCount(), 2);  // two allowed (initTestCase): never fewer than 2
+    QProcess nproc;
+    nproc.start(QStringLiteral("nproc"), {QStringLiteral("--all")});
+    QVERIFY(nproc.waitForFinished());
+    const int all = nproc.readAllStandardOutput().trimmed().toInt();
+    cpu_set_t set, saved;
+    sched_getaffinity(0, sizeof saved, &saved);
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < all; ++cpu) CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) QSKIP("cannot widen the processor set here");
+    QCOMPARE(LlamaEngine::threadCount(), std::max(2, all - 2));
+    sched_setaffinity(0, sizeof saved, &saved);
+  }
+
+  void cliStreamsTheAnswer() {
+    QProcess cli;
+    cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
+              {QStringLiteral("summarize"), QStringLiteral("--style"), QStringLiteral("tldr"), QStringLiteral("--model"),
+               model("answer")});
+    QVERIFY(cli.waitForStarted());
+    cli.write("Some text\r\n\r\n\r\nto summarize.");
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), answer("answer") + u'\n');
+    const QString progress = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(progress.contains(QStringLiteral("Summarizing…")), qPrintable(progress));
+  }
+
+  void cliReportsAMissingModelWithItsPlace() {
+    QProcess cli;
+    cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"), {QStringLiteral("summarize"), QStringLiteral("-")});
+    QVERIFY(cli.waitForStarted());
+    cli.write("text");
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY(cli.readAllStandardOutput().isEmpty());
+    QVERIFY(QString::fromUtf8(cli.readAllStandardError())
+                .contains(QStringLiteral("/Brevio/Qwen2.5-1.5B-Instruct-Q4_K_M.gguf")));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "test_engine.moc"
