@@ -1,8 +1,11 @@
 #include "sources/HTMLText.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <array>
 
-#include "state/AppError.h"
+#include "sources/HTMLScan.h"
+#include "state/Text.h"
 
 namespace HTMLText {
 
@@ -101,10 +104,107 @@ QString decodeEntities(const QString& text) {
   return decodeNumeric(named);
 }
 
-std::optional<QString> largestMatch(const QString&, const QString&) { return std::nullopt; }
+namespace {
 
-QString readerText(const QString& html) { return html; }
+// The element kinds the reader removes, in this order, and the ones it tries as content.
+constexpr QStringView removedKinds[] = {u"script", u"style", u"noscript", u"svg",    u"nav",   u"header",
+                                        u"footer", u"aside", u"form",     u"iframe", u"button"};
+constexpr QStringView contentKinds[] = {u"article", u"main", u"body"};
 
-QString fetch(const QString&) { throw AppError(QStringLiteral("Enter a valid web address.")); }
+constexpr qsizetype contentThreshold = 400;  // characters of inner markup, exclusive
+constexpr qsizetype lineThreshold = 30;      // characters, inclusive
+
+// Group 1 of every match of the pattern built from a tag that is not a plain
+// name, through the regular-expression engine. Nothing when the pattern does
+// not compile or the engine gives up part way (a match limit, say): a partial
+// list could name the wrong element as the largest.
+std::optional<QList<QString>> bodiesByPattern(const QString& html, const QString& tag) {
+  const QRegularExpression pattern(
+      QStringLiteral("<") + tag + QStringLiteral("\\b[^>]*>(.*?)</") + tag + QStringLiteral(">"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption |
+          QRegularExpression::UseUnicodePropertiesOption);
+  if (!pattern.isValid()) return std::nullopt;
+  QList<QString> bodies;
+  QRegularExpressionMatchIterator it = pattern.globalMatch(html);
+  while (it.hasNext()) bodies.append(it.next().captured(1));
+  if (!it.isValid()) return std::nullopt;
+  return bodies;
+}
+
+// The longest candidate by character count, the earliest among equals. A
+// candidate's count never exceeds its UTF-16 length, so candidates shorter
+// than the best count so far need no counting.
+qsizetype longestIndex(const QList<QStringView>& candidates) {
+  QList<qsizetype> order(candidates.size());
+  for (qsizetype i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](qsizetype a, qsizetype b) { return candidates[a].size() > candidates[b].size(); });
+  qsizetype best = -1;
+  qsizetype bestCount = -1;
+  for (qsizetype i : order) {
+    if (candidates[i].size() < bestCount) break;
+    const qsizetype count = Text::characterCount(candidates[i].toString());
+    if (count > bestCount || (count == bestCount && i < best)) {
+      best = i;
+      bestCount = count;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<QString> largestMatch(const QString& html, const QString& tag) {
+  QList<QStringView> candidates;
+  QList<QString> owned;
+  if (HTMLScan::isPlainName(tag)) {
+    for (const HTMLScan::Span& span : HTMLScan::elementBodies(html, tag))
+      candidates.append(QStringView(html).mid(span.begin, span.end - span.begin));
+  } else {
+    auto bodies = bodiesByPattern(html, tag);
+    if (!bodies) return std::nullopt;
+    owned = std::move(*bodies);
+    for (const QString& body : owned) candidates.append(body);
+  }
+  if (candidates.isEmpty()) return std::nullopt;
+  const QString best = candidates[longestIndex(candidates)].toString();
+  if (!Text::longerThan(best, contentThreshold)) return std::nullopt;
+  return best;
+}
+
+QString readerText(const QString& html) {
+  const QString uncommented = HTMLScan::removeComments(html);
+
+  QString title;
+  if (const auto span = HTMLScan::titleSpan(uncommented))
+    title = Text::trimmed(decodeEntities(uncommented.mid(span->begin, span->end - span->begin)));
+
+  QString text = uncommented;
+  for (QStringView kind : removedKinds) text = HTMLScan::removeElements(text, kind);
+
+  QString content = text;
+  for (QStringView kind : contentKinds) {
+    if (auto match = largestMatch(text, kind.toString())) {
+      content = std::move(*match);
+      break;
+    }
+  }
+  text.clear();
+
+  content = HTMLScan::breakAtBlockEnds(content);
+  content = HTMLScan::breakAtBr(content);
+  content = HTMLScan::removeTags(content);
+  content = decodeEntities(content);
+
+  QString joined;
+  for (QStringView piece : QStringView(content).split(u'\n')) {
+    const QString line = Text::trimmedBlanks(piece.toString());
+    if (!Text::longerThan(line, lineThreshold - 1)) continue;
+    if (!joined.isEmpty()) joined += QStringLiteral("\n\n");
+    joined += line;
+  }
+  if (title.isEmpty()) return joined;
+  return title + QStringLiteral("\n\n") + joined;
+}
 
 }  // namespace HTMLText
