@@ -1,0 +1,181 @@
+// Text recognition of bitmaps and image files, on images of printed text made here
+// with ImageMagick.
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QUrl>
+#include <future>
+
+#include "WordMatch.h"
+#include "sources/OCR.h"
+#include "state/AppError.h"
+
+namespace {
+
+const QString kSentence = QStringLiteral("The quick brown fox jumps over the lazy dog near the river bank.");
+
+bool run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Printed text as a scan would hold it: 28-pixel DejaVu Sans on a plain background.
+bool printText(const QString& path, const QString& text, const QString& background = QStringLiteral("white"),
+               const QString& ink = QStringLiteral("black")) {
+  return run(QStringLiteral("convert"),
+             {QStringLiteral("-size"), QStringLiteral("1300x%1").arg(80 + 50 * text.count(u'\n')),
+              QStringLiteral("xc:") + background, QStringLiteral("-font"), QStringLiteral("DejaVu-Sans"),
+              QStringLiteral("-pointsize"), QStringLiteral("28"), QStringLiteral("-fill"), ink,
+              QStringLiteral("-annotate"), QStringLiteral("+30+50"), text, path});
+}
+
+QString errorOf(const QUrl& url) {
+  try {
+    OCR::recognize(url);
+  } catch (const AppError& error) {
+    return error.message;
+  }
+  return QStringLiteral("(no error)");
+}
+
+}  // namespace
+
+class OcrTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir;
+  QString path(const QString& name) const { return dir.filePath(name); }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(dir.isValid());
+    QVERIFY(printText(path("text.png"), kSentence));
+  }
+
+  void imageFiles_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("make");  // a command that turns text.png into the file; empty: none
+    QTest::newRow("PNG") << "text.png" << QStringList();
+    QTest::newRow("JPEG, upper-case extension") << "text.JPG" << QStringList{"convert", "text.png", "text.JPG"};
+    QTest::newRow("TIFF") << "text.tiff" << QStringList{"convert", "text.png", "text.tiff"};
+    QTest::newRow("GIF") << "text.gif" << QStringList{"convert", "text.png", "text.gif"};
+    QTest::newRow("BMP") << "text.bmp" << QStringList{"convert", "text.png", "text.bmp"};
+    QTest::newRow("HEIC") << "text.heic" << QStringList{"heif-enc", "-q", "90", "text.png", "-o", "text.heic"};
+  }
+  void imageFiles() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, make);
+    if (!make.isEmpty()) {
+      QProcess process;
+      process.setWorkingDirectory(dir.path());
+      process.start(make.first(), make.mid(1));
+      QVERIFY(process.waitForFinished(60000) && process.exitCode() == 0);
+    }
+    const QString text = OCR::recognize(QUrl::fromLocalFile(path(name)));
+    QVERIFY2(wordsRight(kSentence, text) >= 0.8, qPrintable(text));
+  }
+
+  // Bitmaps as screens and documents hold them: light on dark, transparent backgrounds.
+  void bitmaps_data() {
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("ink");
+    QTest::newRow("dark on light") << "white"
+                                   << "black";
+    QTest::newRow("light on dark") << "#1e1e1e"
+                                   << "#e0e0e0";
+    QTest::newRow("on a transparent background") << "none"
+                                                 << "black";
+  }
+  void bitmaps() {
+    QFETCH(QString, background);
+    QFETCH(QString, ink);
+    QVERIFY(printText(path("bitmap.png"), kSentence, background, ink));
+    const QImage image(path("bitmap.png"));
+    QVERIFY(!image.isNull());
+    const QString text = OCR::recognize(image);
+    QVERIFY2(wordsRight(kSentence, text) >= 0.8, qPrintable(text));
+  }
+
+  // Lines come back in order, joined by exactly one "\n" also across a paragraph break,
+  // with nothing before the first or after the last.
+  void linesJoined() {
+    QVERIFY(printText(path("lines.png"), "Alpha bravo charlie\nDelta echo foxtrot\n\n\nGolf hotel india"));
+    const QString text = OCR::recognize(QUrl::fromLocalFile(path("lines.png")));
+    QCOMPARE(text, QStringLiteral("Alpha bravo charlie\nDelta echo foxtrot\nGolf hotel india"));
+  }
+
+  void noText_data() {
+    QTest::addColumn<QStringList>("make");
+    QTest::newRow("white") << QStringList{"-size", "640x480", "xc:white"};
+    QTest::newRow("gradient") << QStringList{"-size", "640x480", "gradient:#4060a0-#a0c0f0"};
+    QTest::newRow("one pixel") << QStringList{"-size", "1x1", "xc:black"};
+  }
+  void noText() {
+    QFETCH(QStringList, make);
+    QVERIFY(run("convert", make << path("empty.png")));
+    QCOMPARE(OCR::recognize(QUrl::fromLocalFile(path("empty.png"))), QString());
+  }
+
+  void nullBitmap() { QCOMPARE(OCR::recognize(QImage()), QString()); }
+
+  void unreadable_data() {
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("text named .png") << QUrl::fromLocalFile(path("fake.png"));
+    QTest::newRow("empty file") << QUrl::fromLocalFile(path("empty.jpg"));
+    QTest::newRow("truncated PNG") << QUrl::fromLocalFile(path("cut.png"));
+    QTest::newRow("missing file") << QUrl::fromLocalFile(path("missing.png"));
+    QTest::newRow("folder") << QUrl::fromLocalFile(dir.path());
+    QTest::newRow("not a file URL") << QUrl("https://example.com/text.png");
+  }
+  void unreadable() {
+    QFETCH(QUrl, url);
+    {
+      QFile fake(path("fake.png")), empty(path("empty.jpg")), cut(path("cut.png")), png(path("text.png"));
+      QVERIFY(fake.open(QIODevice::WriteOnly) && fake.write("not an image\n") > 0);
+      QVERIFY(empty.open(QIODevice::WriteOnly));
+      QVERIFY(png.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+      cut.write(png.read(60));
+    }
+    QCOMPARE(errorOf(url), QStringLiteral("Could not read the image."));
+    QVERIFY(QFile::exists(path("text.png")));
+  }
+
+  // Each thread has its own recogniser: simultaneous calls give what one call gives.
+  void concurrentCalls() {
+    const QImage image(path("text.png"));
+    const QString alone = OCR::recognize(image);
+    std::vector<std::future<QString>> calls;
+    for (int i = 0; i < 4; ++i) calls.push_back(std::async(std::launch::async, [&] { return OCR::recognize(image); }));
+    for (auto& call : calls) QCOMPARE(call.get(), alone);
+  }
+
+  // The recogniser's diagnostics ("Estimating resolution as …") never reach the terminal.
+  void printsNothing() {
+    QTemporaryFile sink;
+    QVERIFY(sink.open());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = dup(1), savedErr = dup(2);
+    dup2(sink.handle(), 1);
+    dup2(sink.handle(), 2);
+    // A fresh thread initialises a fresh recogniser, so start-up messages count too.
+    const QString text =
+        std::async(std::launch::async, [&] { return OCR::recognize(QUrl::fromLocalFile(path("text.png"))); }).get();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    close(savedOut);
+    close(savedErr);
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(QFile(sink.fileName()).size(), 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(OcrTest)
+#include "test_ocr.moc"
