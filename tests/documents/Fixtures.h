@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Document fixtures made at test time.
+namespace Fixtures {
+
+// One page of a PDF written by writePdf(): lines of Helvetica text, and
+// optionally a picture at the top left, two pixels a point.
+struct PdfPage {
+  QStringList lines;
+  bool invisibleText = false;  // text render mode 3, as in a scan's hidden text layer
+  QImage picture;              // none when null
+};
+
+// A small PDF with US Letter pages.
+void writePdf(const QString& path, const QList<PdfPage>& pages);
+
+// Black text on white, large enough to be read by text recognition.
+QImage textPicture(const QString& text, int width = 1000, int height = 160);
+
+// Runs a program with arguments; true when it exits with status 0.
+bool run(const QString& program, const QStringList& arguments, const QString& workingDirectory = QString(),
+         QByteArray* output = nullptr);
+
+void writeFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace Fixtures

@@ -1,0 +1,162 @@
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "Fixtures.h"
+#include "sources/DocumentReader.h"
+#include "state/AppError.h"
+
+namespace {
+
+const QStringList pageWords{
+    QStringLiteral("alpha"),  QStringLiteral("bravo"),    QStringLiteral("charlie"), QStringLiteral("delta"),
+    QStringLiteral("echo"),   QStringLiteral("foxtrot"),  QStringLiteral("golf"),    QStringLiteral("hotel"),
+    QStringLiteral("india"),  QStringLiteral("juliet"),   QStringLiteral("kilo"),    QStringLiteral("lima"),
+    QStringLiteral("mike"),   QStringLiteral("november"), QStringLiteral("oscar"),   QStringLiteral("papa"),
+    QStringLiteral("quebec"), QStringLiteral("romeo"),    QStringLiteral("sierra"),  QStringLiteral("tango")};
+
+QString errorOf(const QString& path) {
+  try {
+    DocumentReader::read(QUrl::fromLocalFile(path));
+  } catch (const AppError& error) {
+    return error.message;
+  }
+  return QStringLiteral("(no error)");
+}
+
+}  // namespace
+
+class PdfTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { QVERIFY(dir.isValid()); }
+  void textLayer_data();
+  void textLayer();
+  void shortTextLayerIsReplacedByRecognition();
+  void scanReadsOnlyFifteenPages();
+  void emptyScannedPageKeepsItsPlace();
+  void cannotOpen_data();
+  void cannotOpen();
+  void encryptedWithoutUserPasswordOpens();
+
+ private:
+  // Wraps pictures into a PDF with img2pdf, one page each.
+  QString scan(const QString& name, const QList<QImage>& pictures);
+  QTemporaryDir dir;
+};
+
+QString PdfTest::scan(const QString& name, const QList<QImage>& pictures) {
+  QStringList arguments;
+  for (qsizetype i = 0; i < pictures.size(); ++i) {
+    const QString file = dir.filePath(name + QString::number(i) + QStringLiteral(".png"));
+    if (!pictures[i].save(file)) return {};
+    arguments << file;
+  }
+  const QString pdf = dir.filePath(name);
+  arguments << QStringLiteral("-o") << pdf;
+  return Fixtures::run(QStringLiteral("img2pdf"), arguments) ? pdf : QString();
+}
+
+void PdfTest::textLayer_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QStringList>("lines");
+  QTest::addColumn<QString>("text");
+  const QString words41 = QStringLiteral("The quick brown fox jumps over a lazy dog");
+  QTest::newRow("41 characters") << "fox.pdf" << QStringList{words41} << words41;
+  QTest::newRow("upper-case extension") << "FOX.PDF" << QStringList{words41} << words41;
+  QTest::newRow("pages joined, ends trimmed")
+      << "pages.pdf" << QStringList{QStringLiteral("   Summary of the first quarter"), QStringLiteral("Revenue rose  ")}
+      << QStringLiteral("Summary of the first quarter\nRevenue rose");
+}
+
+void PdfTest::textLayer() {
+  QFETCH(QString, name);
+  QFETCH(QStringList, lines);
+  QFETCH(QString, text);
+  QList<Fixtures::PdfPage> pages;
+  for (const QString& line : lines) pages.append({{line}, true, {}});  // invisible: recognition would see nothing
+  Fixtures::writePdf(dir.filePath(name), pages);
+  QCOMPARE(DocumentReader::read(QUrl::fromLocalFile(dir.filePath(name))), text);
+}
+
+void PdfTest::shortTextLayerIsReplacedByRecognition() {
+  // A hidden text layer one character short, over a picture of other words.
+  const QString words40 = QStringLiteral("The quick brown fox jumps over a lazy ox");
+  QCOMPARE(words40.size(), 40);
+  const QString path = dir.filePath(QStringLiteral("short.pdf"));
+  Fixtures::writePdf(path, {{{words40}, true, Fixtures::textPicture(QStringLiteral("Recognised words instead"))}});
+  const QString text = DocumentReader::readPDF(QUrl::fromLocalFile(path));
+  QVERIFY2(text.contains(QStringLiteral("Recognised"), Qt::CaseInsensitive), qPrintable(text));
+  QVERIFY2(!text.contains(QStringLiteral("fox")), qPrintable(text));
+}
+
+void PdfTest::scanReadsOnlyFifteenPages() {
+  QList<QImage> pictures;
+  for (const QString& word : pageWords) pictures.append(Fixtures::textPicture(QStringLiteral("Page ") + word));
+  const QString pdf = scan(QStringLiteral("scan20.pdf"), pictures);
+  QVERIFY(!pdf.isEmpty());
+  const QString text = DocumentReader::read(QUrl::fromLocalFile(pdf)).toLower();
+  const QStringList pieces = text.split(QStringLiteral("\n\n"));
+  QCOMPARE(pieces.size(), 15);
+  for (qsizetype i = 0; i < pageWords.size(); ++i) {
+    if (i < 15)
+      QVERIFY2(pieces[i].contains(pageWords[i]), qPrintable(pieces[i]));
+    else
+      QVERIFY2(!text.contains(pageWords[i]), qPrintable(pageWords[i]));
+  }
+}
+
+void PdfTest::emptyScannedPageKeepsItsPlace() {
+  QImage blank(1000, 160, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  const QString pdf = scan(QStringLiteral("gap.pdf"), {Fixtures::textPicture(QStringLiteral("First page")), blank,
+                                                       Fixtures::textPicture(QStringLiteral("Third page"))});
+  QVERIFY(!pdf.isEmpty());
+  const QString text = DocumentReader::read(QUrl::fromLocalFile(pdf));
+  const QStringList pieces = text.split(QStringLiteral("\n\n"));
+  QCOMPARE(pieces.size(), 3);
+  QVERIFY2(pieces[0].contains(QStringLiteral("First")), qPrintable(text));
+  QCOMPARE(pieces[1], QString());
+  QVERIFY2(pieces[2].contains(QStringLiteral("Third")), qPrintable(text));
+}
+
+void PdfTest::cannotOpen_data() {
+  QTest::addColumn<QString>("path");
+  const QString damaged = dir.filePath(QStringLiteral("damaged.pdf"));
+  Fixtures::writeFile(damaged, "%PDF-1.4\nthis is not a PDF body at all\n");
+  const QString notPdf = dir.filePath(QStringLiteral("letter.pdf"));
+  Fixtures::writeFile(notPdf, "Dear reader,\nthis is text.\n");
+  const QString folder = dir.filePath(QStringLiteral("folder.pdf"));
+  QVERIFY(QDir().mkpath(folder));
+  const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+  Fixtures::writePdf(plain, {{{QStringLiteral("A secret text layer that is long enough to count")}, false, {}}});
+  const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+  QVERIFY(Fixtures::run(QStringLiteral("qpdf"),
+                        {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
+                         QStringLiteral("256"), QStringLiteral("--"), plain, locked}));
+  QTest::newRow("damaged") << damaged;
+  QTest::newRow("not a PDF") << notPdf;
+  QTest::newRow("missing") << dir.filePath(QStringLiteral("missing.pdf"));
+  QTest::newRow("folder") << folder;
+  QTest::newRow("locked with a password") << locked;
+}
+
+void PdfTest::cannotOpen() {
+  QFETCH(QString, path);
+  QCOMPARE(errorOf(path), QStringLiteral("Could not open the PDF."));
+}
+
+void PdfTest::encryptedWithoutUserPasswordOpens() {
+  const QString plain = dir.filePath(QStringLiteral("open.pdf"));
+  const QString text = QStringLiteral("Anyone may read this text but nobody may change it");
+  Fixtures::writePdf(plain, {{{text}, true, {}}});
+  const QString encrypted = dir.filePath(QStringLiteral("protected.pdf"));
+  QVERIFY(Fixtures::run(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"),
+                                                 QStringLiteral("256"), QStringLiteral("--"), plain, encrypted}));
+  QCOMPARE(DocumentReader::read(QUrl::fromLocalFile(encrypted)), text);
+}
+
+QTEST_MAIN(PdfTest)
+#include "PdfTest.moc"
