@@ -1,7 +1,25 @@
 #include "state/AppState.h"
+#include "state/Clipboard.h"
+#include "state/Text.h"
 
-// Placeholders until the clipboard actions land.
-void AppState::useClipboard() { setErrorMessage(QStringLiteral("The clipboard has no text.")); }
-void AppState::copyMarkdown() {}
-void AppState::replaceClipboard() {}
-void AppState::appendToDailyNote() {}
+void AppState::useClipboard() {
+  const std::optional<QString> text = Clipboard::readText();
+  if (!text || Text::trimmed(*text).isEmpty()) {
+    setErrorMessage(QStringLiteral("The clipboard has no text."));
+    return;
+  }
+  setSource(*text, QStringLiteral("Clipboard"));
+}
+
+// writeText replaces everything the clipboard held, so no separate clear is needed.
+void AppState::copyMarkdown() {
+  Clipboard::writeText(output_);
+  flash(QStringLiteral("Markdown copied"));
+}
+
+void AppState::replaceClipboard() {
+  QString plain = output_;
+  plain.remove(QStringLiteral("**"));
+  Clipboard::writeText(plain);
+  flash(QStringLiteral("Clipboard replaced"));
+}

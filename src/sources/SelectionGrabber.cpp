@@ -1,0 +1,151 @@
+#include "sources/SelectionGrabber.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTimer>
+#include <memory>
+
+#include "platform/AtSpiText.h"
+#include "platform/X11Grab.h"
+#include "state/Clipboard.h"
+#include "state/Text.h"
+
+namespace {
+
+constexpr int pollInterval = 25;  // ms
+constexpr int mostPolls = 12;
+
+bool busy = false;
+
+std::optional<QString> nonEmptyTrimmed(const std::optional<QString>& text) {
+  if (!text) return std::nullopt;
+  QString trimmed = Text::trimmed(*text);
+  if (trimmed.isEmpty()) return std::nullopt;
+  return trimmed;
+}
+
+// Every answer goes through the event loop, so callers see one order of events.
+void answerLater(const SelectionGrabber::Done& done, std::optional<QString> answer) {
+  QTimer::singleShot(0, QCoreApplication::instance(), [done, answer = std::move(answer)] { done(answer); });
+}
+
+struct Copy {
+  quint64 count = 0;
+  Clipboard::Snapshot snapshot;
+  int polls = 0;
+  SelectionGrabber::Done done;
+};
+
+void finish(const std::shared_ptr<Copy>& copy, std::optional<QString> answer) {
+  busy = false;
+  copy->done(std::move(answer));
+}
+
+void poll(const std::shared_ptr<Copy>& copy) {
+  QTimer::singleShot(pollInterval, QCoreApplication::instance(), [copy] {
+    ++copy->polls;
+    if (Clipboard::changeCount() == copy->count) {
+      if (copy->polls < mostPolls) return poll(copy);
+      return finish(copy, std::nullopt);  // nothing was copied; the clipboard is as it was
+    }
+    const std::optional<QString> copied = Clipboard::readText();
+    Clipboard::writeItems(copy->snapshot);
+    finish(copy, nonEmptyTrimmed(copied));
+  });
+}
+
+// Starts the copy; `busy` is already set.
+void startCopy(SelectionGrabber::Done done) {
+  const auto focused = X11Grab::focusedWindowClass();
+  if (focused && SelectionGrabber::isTerminal(focused->instance, focused->name)) {
+    // Its selection is in PRIMARY already, and Control-C would interrupt its program.
+    busy = false;
+    return answerLater(done, std::nullopt);
+  }
+  auto copy = std::make_shared<Copy>();
+  copy->done = std::move(done);
+  copy->count = Clipboard::changeCount();
+  copy->snapshot = Clipboard::readItems();
+  X11Grab::releaseHeldModifiers();
+  X11Grab::postControlC();
+  poll(copy);
+}
+
+}  // namespace
+
+bool SelectionGrabber::isTrusted() { return X11Grab::hasXTest(); }
+
+bool SelectionGrabber::isBusy() { return busy; }
+
+void SelectionGrabber::grab(Done done) {
+  if (busy || !isTrusted()) return answerLater(done, std::nullopt);
+  busy = true;
+  if (auto text = axSelectedText()) {
+    busy = false;
+    return answerLater(done, std::move(text));
+  }
+  startCopy(std::move(done));
+}
+
+void SelectionGrabber::copySelection(Done done) {
+  if (busy || !isTrusted()) return answerLater(done, std::nullopt);
+  busy = true;
+  startCopy(std::move(done));
+}
+
+std::optional<QString> SelectionGrabber::axSelectedText() {
+  if (auto text = nonEmptyTrimmed(AtSpiText::focusedSelection())) return text;
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+  // Our own selection (text selected in our popover) is not the user's pick elsewhere.
+  if (!X11Grab::selectionOwnedByOtherClient("PRIMARY")) return std::nullopt;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
+  if (!data || !data->hasText()) return std::nullopt;
+  return nonEmptyTrimmed(data->text());
+}
+
+bool SelectionGrabber::isTerminal(const QString& instance, const QString& windowClass) {
+  static const QStringList terminals = {
+      QStringLiteral("xterm"),
+      QStringLiteral("uxterm"),
+      QStringLiteral("urxvt"),
+      QStringLiteral("rxvt"),
+      QStringLiteral("gnome-terminal"),
+      QStringLiteral("gnome-terminal-server"),
+      QStringLiteral("konsole"),
+      QStringLiteral("kitty"),
+      QStringLiteral("alacritty"),
+      QStringLiteral("xfce4-terminal"),
+      QStringLiteral("terminator"),
+      QStringLiteral("tilix"),
+      QStringLiteral("st"),
+      QStringLiteral("st-256color"),
+      QStringLiteral("org.wezfurlong.wezterm"),
+      QStringLiteral("foot"),
+      QStringLiteral("footclient"),
+      QStringLiteral("lxterminal"),
+      QStringLiteral("mate-terminal"),
+      QStringLiteral("qterminal"),
+      QStringLiteral("terminology"),
+      QStringLiteral("sakura"),
+      QStringLiteral("guake"),
+      QStringLiteral("yakuake"),
+      QStringLiteral("tilda"),
+      QStringLiteral("eterm"),
+      QStringLiteral("aterm"),
+      QStringLiteral("roxterm"),
+      QStringLiteral("termite"),
+      QStringLiteral("cool-retro-term"),
+      QStringLiteral("kgx"),
+      QStringLiteral("org.gnome.console"),
+      QStringLiteral("org.gnome.ptyxis"),
+      QStringLiteral("com.raggesilver.blackbox"),
+      QStringLiteral("com.mitchellh.ghostty"),
+      QStringLiteral("contour"),
+      QStringLiteral("rio"),
+      QStringLiteral("wezterm"),
+      QStringLiteral("x-terminal-emulator"),
+      QStringLiteral("deepin-terminal"),
+  };
+  return terminals.contains(instance.toLower()) || terminals.contains(windowClass.toLower());
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+// Reads the text the user has selected in the application in front, for the
+// hot-key flow. Main thread only; nothing here blocks or runs a nested event
+// loop: the answer arrives through `done`, which is always called later from
+// the main thread's event loop (never before the call returns), exactly once.
+// Answers are trimmed of white space at both ends and never empty; every
+// problem ends in none.
+//
+// Grabs never overlap: grab() or copySelection() while a grab is still
+// waiting for the clipboard answers none at once (on the next turn of the
+// event loop) and touches nothing, so two snapshots can never restore each
+// other's clipboard.
+class SelectionGrabber {
+ public:
+  using Done = std::function<void(std::optional<QString>)>;
+
+  // Synthetic keys can reach other applications: on X11, the server has XTest.
+  static bool isTrusted();
+
+  // axSelectedText(), else copySelection(). Without trust: none, and no key is posted.
+  static void grab(Done done);
+
+  // The focused element's selected text through AT-SPI2 when the accessibility
+  // bus exists; else the PRIMARY selection when a window of another application
+  // owns it. Synchronous.
+  static std::optional<QString> axSelectedText();
+
+  // Takes a snapshot of the clipboard, releases modifiers still held, posts
+  // Control-C to the focused window, waits up to 12 × 25 ms for the clipboard
+  // to change, then puts every format of the snapshot back and answers the
+  // copied plain text. When nothing changes the clipboard is left alone. For
+  // a terminal emulator (where Control-C interrupts the running program) it
+  // answers none without posting anything.
+  static void copySelection(Done done);
+
+  // True while a grab waits for the clipboard.
+  static bool isBusy();
+
+  // True for the WM_CLASS instance or class of a terminal emulator.
+  static bool isTerminal(const QString& instance, const QString& windowClass);
+};
