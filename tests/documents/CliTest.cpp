@@ -66,7 +66,6 @@ void CliTest::read() {
   QFETCH(QString, name);
   const QString path = dir.filePath(name);
   const Outcome outcome = cli({QStringLiteral("read"), path});
-  if (outcome.err.contains(QStringLiteral("unknown command"))) QSKIP("brevio-cli has no read command in this build");
   QCOMPARE(outcome.status, 0);
   QCOMPARE(Brevio::normalize(outcome.out), Brevio::normalize(DocumentReader::read(QUrl::fromLocalFile(path))));
 }
@@ -95,7 +94,6 @@ void CliTest::readFailure() {
     arguments << QStringLiteral("--model") << QStringLiteral(BREVIO_TEST_MODELS "/answer.gguf");
   arguments << (name == u"." ? dir.path() : dir.filePath(name));
   const Outcome outcome = cli(arguments);
-  if (outcome.err.contains(QStringLiteral("unknown command"))) QSKIP("brevio-cli has no read command in this build");
   QCOMPARE(outcome.status, 1);
   QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
   QCOMPARE(outcome.out, QString());
