@@ -1,0 +1,47 @@
+#include "ui/Popover.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "ui/Icons.h"
+
+// The QML module is static: its plugin is linked in and imported here, so
+// whoever uses these entry points has the module without further set-up.
+Q_IMPORT_QML_PLUGIN(Brevio_UIPlugin)
+
+namespace Ui {
+
+QUrl contentViewUrl() { return QUrl(QStringLiteral("qrc:/Brevio/UI/ContentView.qml")); }
+
+void setUp() {
+  QQuickStyle::setStyle(QStringLiteral("Fusion"));
+  Icons::setUpTheme();
+}
+
+void prepareEngine(QQmlEngine* engine) {
+  if (!engine->imageProvider(QStringLiteral("icon")))
+    engine->addImageProvider(QStringLiteral("icon"), new Icons::Provider());
+}
+
+QQuickWindow* createPopoverWindow() {
+  auto* view = new QQuickView();
+  prepareEngine(view->engine());
+  QObject::connect(view->engine(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  view->setFlags(Qt::Tool | Qt::FramelessWindowHint);
+  view->setResizeMode(QQuickView::SizeRootObjectToView);
+  view->setMinimumSize(QSize(popoverWidth, popoverHeight));
+  view->setMaximumSize(QSize(popoverWidth, popoverHeight));
+  view->resize(popoverWidth, popoverHeight);
+  view->setSource(contentViewUrl());
+  if (view->status() != QQuickView::Ready) {
+    delete view;
+    return nullptr;
+  }
+  return view;
+}
+
+}  // namespace Ui

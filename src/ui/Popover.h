@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QUrl>
+
+class QQmlEngine;
+class QQuickWindow;
+
+// Entry points for hosting the popover's content.
+//
+//   Ui::setUp();                                  // once, after QApplication, before any view
+//   QQuickWindow* popover = Ui::createPopoverWindow();
+//   popover->setPosition(...); popover->show();   // 460 × 640, frameless Qt::Tool, hidden at first
+//
+// The window's QML engine serves the icons and quits the application when
+// ContentView's Quit is pressed. Every view binds to AppState::shared() and
+// ModelManager::shared().
+namespace Ui {
+
+// The fixed size of the popover's content.
+inline constexpr int popoverWidth = 460;
+inline constexpr int popoverHeight = 640;
+
+// "qrc:/Brevio/UI/ContentView.qml": the root view.
+QUrl contentViewUrl();
+
+// The Qt Quick Controls style (Fusion) and the icon theme; call once before the first engine.
+void setUp();
+
+// Adds the icon provider to an engine that shows these views (createPopoverWindow does it).
+void prepareEngine(QQmlEngine* engine);
+
+// A frameless, skip-taskbar Qt::Tool window of 460 × 640 showing ContentView, not yet
+// shown; the caller owns it. Returns nullptr if the view failed to load.
+QQuickWindow* createPopoverWindow();
+
+}  // namespace Ui

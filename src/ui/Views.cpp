@@ -1,0 +1,93 @@
+#include "ui/Views.h"
+
+#include <QDesktopServices>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QSet>
+
+#include "state/AppState.h"
+#include "state/Text.h"
+#include "summarize/Brevio.h"
+#include "ui/Markdown.h"
+
+QStringList Views::tabLabels() {
+  QStringList labels;
+  for (auto tab : {AppState::Tab::clipboard, AppState::Tab::document, AppState::Tab::web, AppState::Tab::capture})
+    labels << AppState::rawValue(tab);
+  return labels;
+}
+
+QStringList Views::modeLabels() {
+  QStringList labels;
+  for (auto mode : Brevio::allModes) labels << Brevio::rawValue(mode);
+  return labels;
+}
+
+QStringList Views::lengthLabels() {
+  return {QStringLiteral("Brief"), QStringLiteral("Balanced"), QStringLiteral("Detailed")};
+}
+
+namespace {
+
+// "Title (*.a *.b)" from the glob patterns of the given MIME types and their descendants.
+QString filter(const QString& title, const QStringList& patterns) {
+  QStringList unique;
+  for (const QString& p : patterns)
+    if (!unique.contains(p)) unique << p;
+  return title + QStringLiteral(" (") + unique.join(u' ') + u')';
+}
+
+QStringList patternsInheriting(const QString& parent) {
+  QStringList patterns;
+  const QMimeDatabase db;
+  for (const QMimeType& type : db.allMimeTypes())
+    if (type.inherits(parent)) patterns << type.globPatterns();
+  patterns.sort();
+  return patterns;
+}
+
+}  // namespace
+
+QStringList Views::fileNameFilters() {
+  QStringList images;
+  for (const QByteArray& format : QImageReader::supportedImageFormats())
+    images << QStringLiteral("*.") + QString::fromLatin1(format);
+  images << QStringLiteral("*.heic") << QStringLiteral("*.heif");
+  const QStringList text = patternsInheriting(QStringLiteral("text/plain"));
+  const QStringList pdf{QStringLiteral("*.pdf")};
+  const QStringList plain{QStringLiteral("*.txt"), QStringLiteral("*.text")};
+  const QStringList rtf{QStringLiteral("*.rtf")};
+  const QStringList docx{QStringLiteral("*.docx")};
+  const QStringList markdown{QStringLiteral("*.md"), QStringLiteral("*.markdown")};
+  const QStringList all = pdf + plain + rtf + images + text + docx + markdown;
+  return {
+      filter(QStringLiteral("Documents"), all),
+      filter(QStringLiteral("PDF"), pdf),
+      filter(QStringLiteral("Plain text"), plain),
+      filter(QStringLiteral("RTF"), rtf),
+      filter(QStringLiteral("Images"), images),
+      filter(QStringLiteral("Text"), text),
+      filter(QStringLiteral("DOCX"), docx),
+      filter(QStringLiteral("Markdown"), markdown),
+  };
+}
+
+QString Views::markdownHtml(const QString& output) { return Markdown::html(Markdown::render(output)); }
+
+void Views::openLink(const QString& link) {
+  if (Markdown::isOpenableLink(link)) QDesktopServices::openUrl(QUrl(link));
+}
+
+void Views::clearSource() {
+  AppState& state = AppState::shared();
+  state.setSourceText(QString(u""_qs));
+  state.setSourceLabel(QString(u""_qs));
+  state.setOutput(QString(u""_qs));
+}
+
+QString Views::trimmedBlanks(const QString& text) { return Text::trimmedBlanks(text); }
+
+QUrl Views::firstFileUrl(const QList<QUrl>& urls) {
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return {};
+  return urls.first();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+// What the QML views need from C++ besides the state objects: the system's own
+// labels, the Markdown of the output panel, and the few writes and checks the
+// tabs make.
+class Views : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+  // "Clipboard", "Document", "Web", "Capture", in the tab picker's order.
+  Q_PROPERTY(QStringList tabLabels READ tabLabels CONSTANT)
+  // "3 Bullets", "Executive", "TL;DR", "Actions", in the style picker's order.
+  Q_PROPERTY(QStringList modeLabels READ modeLabels CONSTANT)
+  // "Brief", "Balanced", "Detailed", indexed by the length value.
+  Q_PROPERTY(QStringList lengthLabels READ lengthLabels CONSTANT)
+  // The document chooser's name filters.
+  Q_PROPERTY(QStringList fileNameFilters READ fileNameFilters CONSTANT)
+
+ public:
+  using QObject::QObject;
+
+  static QStringList tabLabels();
+  static QStringList modeLabels();
+  static QStringList lengthLabels();
+  static QStringList fileNameFilters();
+
+  // The output's rich text for the output panel.
+  Q_INVOKABLE static QString markdownHtml(const QString& output);
+  // Opens a link of the summary in the browser or mail program; other schemes are ignored.
+  Q_INVOKABLE static void openLink(const QString& link);
+
+  // Clear: source text, source label and output emptied, in that order.
+  Q_INVOKABLE static void clearSource();
+  // The text without leading and trailing spaces and tabs.
+  Q_INVOKABLE static QString trimmedBlanks(const QString& text);
+  // The first of the dropped URLs when it names a local file; otherwise an empty URL.
+  Q_INVOKABLE static QUrl firstFileUrl(const QList<QUrl>& urls);
+};

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brevio.UI
+
+// A web address, fetched and reduced to reader text.
+ColumnLayout {
+    objectName: "webTab"
+    spacing: 8
+
+    TextField {
+        objectName: "address"
+        Layout.fillWidth: true
+        text: AppState.urlString
+        placeholderText: "https://example.com/article"
+        font: Theme.body
+        selectByMouse: true
+        onTextEdited: AppState.urlString = text
+        // Return submits whatever the button's state; fetchURL decides.
+        Keys.onReturnPressed: AppState.fetchURL()
+        Keys.onEnterPressed: AppState.fetchURL()
+    }
+    Button {
+        objectName: "fetch"
+        text: qsTr("Fetch & Summarize")
+        icon.source: Icons.url("arrow.down.doc")
+        icon.color: palette.buttonText
+        enabled: Views.trimmedBlanks(AppState.urlString) !== "" && !AppState.isWorking
+        onClicked: AppState.fetchURL()
+    }
+    Label {
+        Layout.fillWidth: true
+        text: qsTr("Only the page you enter is downloaded, then reduced to reader-mode text. Summarizing itself never uses the network.")
+        wrapMode: Text.Wrap
+        font: Theme.caption
+        color: Theme.secondary
+    }
+    Item { Layout.fillHeight: true }
+}

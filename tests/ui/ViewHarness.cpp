@@ -1,0 +1,97 @@
+#include "ViewHarness.h"
+
+#include <QAnimationDriver>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QSGRendererInterface>
+#include <QTest>
+
+#include "model/ModelManager.h"
+#include "state/AppState.h"
+#include "ui/Popover.h"
+
+namespace ViewHarness {
+
+void configureBeforeApplication() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+void setUp() { Ui::setUp(); }
+
+std::unique_ptr<QQuickWindow> createPopover() {
+  std::unique_ptr<QQuickWindow> window(Ui::createPopoverWindow());
+  if (!window) return nullptr;
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+  return window;
+}
+
+namespace {
+QQuickItem* findIn(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = findIn(child, name)) return found;
+  return nullptr;
+}
+}  // namespace
+
+QQuickItem* find(QQuickWindow* window, const QString& objectName) {
+  return findIn(window->contentItem(), objectName);
+}
+
+bool shown(QQuickItem* item) {
+  for (QQuickItem* i = item; i; i = i->parentItem())
+    if (!i->isVisible()) return false;
+  return item != nullptr;
+}
+
+bool usable(QQuickItem* item) {
+  if (!shown(item)) return false;
+  for (QQuickItem* i = item; i; i = i->parentItem())
+    if (!i->isEnabled()) return false;
+  return true;
+}
+
+QString text(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
+
+QPointF centre(QQuickItem* item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
+
+void click(QQuickWindow* window, QQuickItem* item) {
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(item).toPoint());
+}
+
+void resetAppState() {
+  AppState& state = AppState::shared();
+  state.stop();
+  state.setTab(AppState::Tab::clipboard);
+  state.setSourceText(QString(u""_qs));
+  state.setSourceLabel(QString(u""_qs));
+  state.setMode(Brevio::SummaryMode::bullets);
+  state.setLength(1.0);
+  state.setOutput(QString(u""_qs));
+  state.setIsWorking(false);
+  state.setStatus(QString(u""_qs));
+  state.setErrorMessage(QString());
+  state.setUrlString(QString(u""_qs));
+  state.setToast(QString());
+}
+
+namespace {
+// Time stands still: every animation stays at its first frame.
+class StillDriver : public QAnimationDriver {
+ public:
+  qint64 elapsed() const override { return 0; }
+};
+}  // namespace
+
+void stopAnimations() {
+  static StillDriver* driver = [] {
+    auto* d = new StillDriver();
+    d->install();
+    return d;
+  }();
+  Q_UNUSED(driver);
+}
+
+}  // namespace ViewHarness
