@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "state/AppError.h"
@@ -176,10 +177,15 @@ QString LlamaEngine::generate(const QString& path, const QString& system, const 
   std::vector<llama_token> prompt;
   for (int id : fitPrompt(system, user, maxTokens)) prompt.push_back(id);
 
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
+  stats = {static_cast<int>(prompt.size()), 0, 0, 0};
   llama_memory_clear(llama_get_memory(ctx), true);
   const int32_t evaluated = llama_decode(ctx, llama_batch_get_one(prompt.data(), static_cast<int32_t>(prompt.size())));
   if (evaluated != 0) throw AppError(QStringLiteral("Model evaluation failed (%1).").arg(evaluated));
 
+  const auto decoded = Clock::now();
+  stats.promptSeconds = std::chrono::duration<double>(decoded - started).count();
   SamplerChain sampler;
   std::string answer;
   std::string pending;
@@ -188,6 +194,7 @@ QString LlamaEngine::generate(const QString& path, const QString& system, const 
     if (token->isCancelled()) break;
     llama_token next = llama_sampler_sample(sampler.chain, ctx, -1);
     if (llama_vocab_is_eog(vocab, next)) break;
+    ++stats.generatedTokens;
     const int32_t bytes = llama_token_to_piece(vocab, next, piece, sizeof piece, 0, false);
     if (bytes >= 1) {
       pending.append(piece, static_cast<size_t>(bytes));
@@ -196,5 +203,6 @@ QString LlamaEngine::generate(const QString& path, const QString& system, const 
     }
     if (llama_decode(ctx, llama_batch_get_one(&next, 1)) != 0) break;
   }
+  stats.generateSeconds = std::chrono::duration<double>(Clock::now() - decoded).count();
   return Text::trimmed(QString::fromUtf8(answer));
 }

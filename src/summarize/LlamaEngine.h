@@ -34,6 +34,18 @@ class LlamaEngine {
 
   static constexpr int contextLength = 4096;
 
+  // What the last generate() call did, for benchmarks.
+  struct Stats {
+    int promptTokens = 0;
+    int generatedTokens = 0;
+    double promptSeconds = 0;    // memory clear and prompt decode
+    double generateSeconds = 0;  // the token loop
+  };
+  Stats lastStats() {
+    std::lock_guard guard(lock);
+    return stats;
+  }
+
  private:
   void loadIfNeeded(const QString& path);
   std::vector<int> tokenize(const QString& text);
@@ -43,4 +55,5 @@ class LlamaEngine {
   llama_model* model = nullptr;
   llama_context* ctx = nullptr;
   const llama_vocab* vocab = nullptr;
+  Stats stats;
 };

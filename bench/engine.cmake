@@ -1,0 +1,8 @@
+# The engine on a model of exactly Qwen2.5-1.5B-Instruct's shape and cost
+# (random weights, Q4_K_M), beside llama.cpp's own llama-bench.
+add_executable(bench_engine ${CMAKE_CURRENT_LIST_DIR}/bench_engine.cpp)
+target_link_libraries(bench_engine PRIVATE brevio_summarize brevio_flags)
+add_test(NAME bench_engine
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/engine-bench $<TARGET_FILE:make_test_model> ${BREVIO_QWEN2_VOCAB}
+    ${BREVIO_LLAMA_BIN} $<TARGET_FILE:bench_engine> $<TARGET_FILE:brevio-cli>)
+set_tests_properties(bench_engine PROPERTIES LABELS bench TIMEOUT 3600)
