@@ -60,9 +60,11 @@ class Processes {
 
   // Starts a long-running client. With `waitForReady` it waits for a line "ready".
   QProcess* start(const QString& program, const QStringList& args, const QByteArray& input = {}, bool closeInput = true,
-                  bool waitForReady = false) {
+                  bool waitForReady = false,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setProcessEnvironment(env);
     process->start(program, args);
     if (!process->waitForStarted(5000)) return nullptr;
     if (!input.isEmpty()) process->write(input);
@@ -77,6 +79,23 @@ class Processes {
     }
     all.push_back(std::move(process));
     return all.back().get();
+  }
+
+  // A bare X server of its own (no window manager, nothing on its root
+  // window); answers its DISPLAY, e.g. ":7", or an empty string.
+  QString startXvfb() {
+    QProcess* server =
+        start(QStringLiteral("Xvfb"),
+              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
+    if (!server) return {};
+    QByteArray out;
+    for (int i = 0; i < 200 && !out.contains('\n') && server->state() == QProcess::Running; ++i) {
+      server->waitForReadyRead(50);
+      out += server->readAllStandardOutput();
+    }
+    const QByteArray number = out.trimmed();
+    return number.isEmpty() ? QString() : QStringLiteral(":") + QString::fromLatin1(number);
   }
 
   void stopAll() {

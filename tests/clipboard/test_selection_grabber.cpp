@@ -120,7 +120,8 @@ class TestSelectionGrabber : public QObject {
     QTest::qWait(100);  // the owners' exits reach us before the next test
   }
 
-  // First, while no accessibility bus has been started on this display.
+  // On an X server of its own, so no accessibility bus is announced on its
+  // root window; the child must neither abort in libatspi nor miss PRIMARY.
   void withoutAccessibilityBusNoCrash_data() {
     QTest::addColumn<QStringList>("remove");
     QTest::addColumn<QStringList>("set");
@@ -133,10 +134,22 @@ class TestSelectionGrabber : public QObject {
   void withoutAccessibilityBusNoCrash() {
     QFETCH(QStringList, remove);
     QFETCH(QStringList, set);
-    QVERIFY(primaryFromOther(" \n child's pick \n"));
+    const QString display = processes.startXvfb();
+    QVERIFY(!display.isEmpty());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
     for (const QString& name : remove) env.remove(name);
     for (const QString& pair : set) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    QProcess* owner = processes.start(
+        QStringLiteral("xclip"),
+        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")},
+        " \n child's pick \n", true, false, env);
+    QVERIFY(owner);
+    QTRY_COMPARE(
+        ClipSupport::run(QStringLiteral("xclip"),
+                         {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")}, {}, env)
+            .exitCode,
+        0);
     const auto r = ClipSupport::run(QCoreApplication::applicationFilePath(), {QStringLiteral("--ax-child")}, {}, env);
     QVERIFY2(!r.crashed && r.exitCode == 0, r.err.constData());
     QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("child's pick"));
@@ -258,9 +271,9 @@ class TestSelectionGrabber : public QObject {
     const Outcome o = grab();
     QVERIFY(o.answered);
     QCOMPARE(o.answer, Answer());
-    QVERIFY2(o.ms < 200, qPrintable(QString::number(o.ms)));  // no wait for a copy
     QTest::qWait(400);
-    QCOMPARE(term->state(), QProcess::Running);  // Control-C would have ended the sleep, and xterm with it
+    QCOMPARE(term->state(), QProcess::Running);               // Control-C would have ended the sleep, and xterm with it
+    QVERIFY2(o.ms < 200, qPrintable(QString::number(o.ms)));  // no wait for a copy
     QCOMPARE(Clipboard::changeCount(), count);
     QCOMPARE(owner->state(), QProcess::Running);
   }
