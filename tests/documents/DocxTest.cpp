@@ -41,6 +41,7 @@ class DocxTest : public QObject {
   void wildcardNameReadsItsOwnFile();
   void unreadable_data();
   void unreadable();
+  void encryptedArchiveNeverWaitsForAPassword();
   void xml_data();
   void xml();
 
@@ -142,6 +143,17 @@ void DocxTest::unreadable() {
   QFETCH(QString, path);
   QVERIFY(!path.isEmpty());
   QCOMPARE(errorOf(path), QStringLiteral("Could not read the DOCX file."));
+}
+
+// Started from a shell, unzip would ask for the password on the terminal and
+// the read would never end.
+void DocxTest::encryptedArchiveNeverWaitsForAPassword() {
+  const QString locked = zip(QStringLiteral("secret.docx"), QStringLiteral("word/document.xml"), "<w:p>secret</w:p>",
+                             {QStringLiteral("-P"), QStringLiteral("pw")});
+  QVERIFY(!locked.isEmpty());
+  QByteArray output;
+  QVERIFY2(Fixtures::run(QStringLiteral(TERMINAL_READER), {locked}, QString(), &output, 30000), "the read did not end");
+  QCOMPARE(QString::fromUtf8(output), QStringLiteral("Could not read the DOCX file."));
 }
 
 void DocxTest::xml_data() {

@@ -87,12 +87,13 @@ QImage textPicture(const QString& text, int width, int height) {
   return picture;
 }
 
-bool run(const QString& program, const QStringList& arguments, const QString& workingDirectory, QByteArray* output) {
+bool run(const QString& program, const QStringList& arguments, const QString& workingDirectory, QByteArray* output,
+         int timeLimitMs) {
   QProcess process;
   if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
   process.setStandardInputFile(QProcess::nullDevice());
   process.start(program, arguments);
-  if (!process.waitForStarted(-1) || !process.waitForFinished(120000)) {
+  if (!process.waitForStarted(-1) || !process.waitForFinished(timeLimitMs)) {
     process.kill();
     process.waitForFinished();
     return false;

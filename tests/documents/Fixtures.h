@@ -23,9 +23,10 @@ void writePdf(const QString& path, const QList<PdfPage>& pages);
 // Black text on white, large enough to be read by text recognition.
 QImage textPicture(const QString& text, int width = 1000, int height = 160);
 
-// Runs a program with arguments; true when it exits with status 0.
+// Runs a program with arguments; true when it exits with status 0 within the
+// time limit (it is killed after it).
 bool run(const QString& program, const QStringList& arguments, const QString& workingDirectory = QString(),
-         QByteArray* output = nullptr);
+         QByteArray* output = nullptr, int timeLimitMs = 120000);
 
 void writeFile(const QString& path, const QByteArray& bytes);
 
