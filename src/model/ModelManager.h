@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 class QThread;
-class QNetworkAccessManager;
 
 // Owns the one model file: where it lives, whether it is ready, its download.
 class ModelManager : public QObject {
@@ -59,8 +61,15 @@ class ModelManager : public QObject {
 
   QUrl url() const { return modelURL; }
 
-  // Begins a download; main thread.
+  // Begins a download; main thread. A download still running from an earlier
+  // start() is superseded: it stops, and nothing it reports afterwards counts.
   Q_INVOKABLE void start();
+
+  // A download fails when the server sends nothing for this long (60 s by default).
+  void setTransferTimeout(std::chrono::milliseconds timeout) { transferTimeout = timeout; }
+
+  // A downloaded file is kept only when it is larger than this.
+  static constexpr qint64 minimumModelBytes = 100'000'000;
 
  Q_SIGNALS:
   void stateChanged();
@@ -68,8 +77,11 @@ class ModelManager : public QObject {
  private:
   State current;
   QUrl modelURL;
-  // The download's delegate queue: a thread of its own running the HTTP client.
-  QThread* delegateQueue = nullptr;
-  QNetworkAccessManager* session = nullptr;
-  friend struct ModelDownload;
+  std::chrono::milliseconds transferTimeout{60'000};
+  // The latest download's delegate queue: a thread of its own running the HTTP
+  // client; it ends, and deletes itself, once its reply has ended.
+  QPointer<QThread> delegateQueue;
+  // Raised when a later start() replaces the latest download (or the manager
+  // goes away); its thread stops, and state changes it posted are dropped.
+  std::shared_ptr<std::atomic<bool>> superseded;
 };

@@ -1,0 +1,71 @@
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "app/cli/Cli.h"
+#include "model/ModelManager.h"
+
+namespace {
+
+void printProgress(int percent, bool terminal) {
+  std::fprintf(stderr, terminal ? "\rDownloading the model… %d%%" : "Downloading the model… %d%%\n", percent);
+  std::fflush(stderr);
+}
+
+int download(const QStringList& args) {
+  QUrl url = ModelManager::defaultURL();
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    if (args[i] == u"--url" && i + 1 < args.size()) {
+      url = QUrl::fromUserInput(args[++i]);
+      if (!url.isValid()) {
+        Cli::printError(QStringLiteral("brevio-cli: --url needs a valid address"));
+        return 2;
+      }
+    } else {
+      Cli::printError(QStringLiteral("brevio-cli: unknown or incomplete option %1").arg(args[i]));
+      return 2;
+    }
+  }
+  const QString path = ModelManager::modelPath();
+  if (QFileInfo::exists(path)) {
+    Cli::printError(QStringLiteral("The model is already in place: %1").arg(path));
+    return 0;
+  }
+
+  ModelManager manager(url);
+  QEventLoop loop;
+  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  int shown = -1;
+  QObject::connect(&manager, &ModelManager::stateChanged, &loop, [&] {
+    switch (manager.kind()) {
+      case ModelManager::Kind::downloading: {
+        const int percent = int(manager.fraction() * 100.0);
+        if (percent != shown) printProgress(shown = percent, terminal);
+        break;
+      }
+      case ModelManager::Kind::ready:
+      case ModelManager::Kind::failed:
+      case ModelManager::Kind::idle:
+        if (terminal && shown >= 0) std::fputc('\n', stderr);
+        loop.quit();
+        break;
+    }
+  });
+  manager.start();
+  if (manager.kind() == ModelManager::Kind::downloading) loop.exec();
+  if (manager.kind() != ModelManager::Kind::ready) {
+    Cli::printError(manager.message());
+    return 1;
+  }
+  Cli::printError(QStringLiteral("The model is in place: %1").arg(path));
+  return 0;
+}
+
+const Cli::Registrar registrar(Cli::Command{
+    QStringLiteral("download"), QStringLiteral("download [--url URL]"),
+    QStringLiteral("download the language model into its place (once; from URL instead of the usual host)"), download});
+
+}  // namespace

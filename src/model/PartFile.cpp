@@ -1,0 +1,70 @@
+#include "model/PartFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+
+void PartFile::discard() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  if (!moved && !path.isEmpty()) ::unlink(QFile::encodeName(path).constData());
+  path.clear();
+}
+
+bool PartFile::fail() {
+  lastError = qt_error_string(errno);
+  return false;
+}
+
+bool PartFile::open(const QString& dir, Kind kind) {
+  const QByteArray folder = QFile::encodeName(dir);
+  if (kind == Kind::unnamed) {
+    fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return true;
+    // EISDIR: a kernel without O_TMPFILE; EOPNOTSUPP: a file system without it.
+    if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL) return fail();
+  }
+  QByteArray name = folder + "/.download-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return fail();
+  path = QFile::decodeName(name);
+  return true;
+}
+
+bool PartFile::write(const char* data, qint64 size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size_t(size));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail();
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+qint64 PartFile::size() const {
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) return -1;
+  return qint64(info.st_size);
+}
+
+bool PartFile::moveTo(const QString& destination) {
+  // Durable before it has the model's name: a power cut must not leave a
+  // truncated model where readiness only checks that a file exists.
+  if (::fdatasync(fd) != 0) return fail();
+  const QByteArray target = QFile::encodeName(destination);
+  ::unlink(target.constData());
+  if (path.isEmpty()) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0) return fail();
+  } else if (::rename(QFile::encodeName(path).constData(), target.constData()) != 0) {
+    return fail();
+  }
+  moved = true;
+  return true;
+}

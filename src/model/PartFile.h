@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The body of a download on its way to the model location. It is created in the
+// destination's own folder, so the final move is a rename on one file system.
+// Normally the file has no name at all (O_TMPFILE) and vanishes with the process
+// however the process ends; on file systems without unnamed files it is a hidden
+// named file, removed on every way out short of a crash.
+class PartFile {
+ public:
+  enum class Kind { unnamed, named };
+
+  PartFile() = default;
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+  ~PartFile() { discard(); }
+  // Closes the file and removes it unless it was moved into place.
+  void discard();
+
+  // Creates the file in `dir`; false, with error(), when the folder can take no file.
+  // `kind` is what to try first; unnamed falls back to named where unsupported.
+  bool open(const QString& dir, Kind kind = Kind::unnamed);
+  bool isUnnamed() const { return fd >= 0 && path.isEmpty(); }
+  // Appends; false, with error(), when the bytes could not all be written.
+  bool write(const char* data, qint64 size);
+  // The size on disk; -1 when its attributes cannot be read.
+  qint64 size() const;
+  // Makes the file durable, removes whatever is at `destination` (failure
+  // ignored) and moves the file there; false, with error(), when the move fails.
+  bool moveTo(const QString& destination);
+  // The platform's description of the last failure.
+  QString error() const { return lastError; }
+
+ private:
+  bool fail();
+  int fd = -1;
+  QString path;  // empty for an unnamed file
+  bool moved = false;
+  QString lastError;
+};

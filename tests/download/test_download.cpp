@@ -1,0 +1,315 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <cerrno>
+#include <cstring>
+
+#include "TestServer.h"
+#include "model/ModelManager.h"
+#include "model/PartFile.h"
+
+using State = ModelManager::State;
+using Kind = ModelManager::Kind;
+
+namespace {
+
+constexpr qint64 limit = ModelManager::minimumModelBytes;
+
+QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+QString dataFolder() { return dataHome() + QStringLiteral("/Brevio"); }
+QString modelPath() { return dataFolder() + u'/' + ModelManager::modelFileName(); }
+
+void resetDataFolder() {
+  QFileInfo info(dataFolder());
+  if (info.isDir())
+    QVERIFY(QDir(dataFolder()).removeRecursively());
+  else if (info.exists() || info.isSymLink())
+    QVERIFY(QFile::remove(dataFolder()));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A downloaded file holds the served body: its size and bytes at a few places.
+void checkBody(const QString& path, qint64 size) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.size(), size);
+  for (const qint64 at : {qint64(0), qint64(1), size / 3, size / 2 + 7, size - 1}) {
+    QVERIFY(file.seek(at));
+    char byte = 0;
+    QVERIFY(file.getChar(&byte));
+    QCOMPARE(byte, TestServer::bodyByte(at));
+  }
+}
+
+QString platformError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+// Every state the manager takes, in order.
+struct Recorder {
+  explicit Recorder(ModelManager& manager) : manager(manager) {
+    QObject::connect(&manager, &ModelManager::stateChanged, [this] { states.append(this->manager.state()); });
+  }
+  bool ended() const { return manager.kind() != Kind::downloading; }
+  ModelManager& manager;
+  QList<State> states;
+};
+
+enum class Setup { none, olderFile, destinationIsFolder, dataFolderIsFile };
+enum class Progress { any, risesToOne, staysZero };
+// Expected messages that are not the system's own: the platform's words.
+const QString transportFailure = QStringLiteral("<transport failure>");
+const QString moveFailure = QStringLiteral("<move failure>");
+
+}  // namespace
+
+class TestDownload : public QObject {
+  Q_OBJECT
+
+ private:
+  TestServer server;
+
+ private Q_SLOTS:
+  void init() { resetDataFolder(); }
+  void cleanupTestCase() { resetDataFolder(); }
+
+  void serverBehaviours_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Progress>("progress");
+    QTest::addColumn<qint64>("modelSize");  // what is at the model location afterwards; -1: nothing
+
+    const QString over = QString::number(limit + 1);
+    const QString exact = QString::number(limit);
+    auto row = [](const char* name, const QString& path, Setup setup, int timeoutMs, Kind kind, const QString& message,
+                  Progress progress, qint64 modelSize) {
+      QTest::newRow(name) << path << setup << timeoutMs << kind << message << progress << modelSize;
+    };
+    const QString none;
+    row("404", "/status/404", Setup::none, 0, Kind::failed, "Download failed (HTTP 404).", Progress::any, -1);
+    row("500", "/status/500", Setup::none, 0, Kind::failed, "Download failed (HTTP 500).", Progress::any, -1);
+    row("201 with a body", "/status/201", Setup::none, 0, Kind::failed, "Download failed (HTTP 201).", Progress::any,
+        -1);
+    row("exactly the threshold", "/body/" + exact, Setup::none, 0, Kind::failed, "Download failed (HTTP 200).",
+        Progress::risesToOne, -1);
+    row("one byte over", "/body/" + over, Setup::none, 0, Kind::ready, none, Progress::risesToOne, limit + 1);
+    row("no content length", "/nolength/" + over, Setup::none, 0, Kind::ready, none, Progress::staysZero, limit + 1);
+    row("small body without length", "/nolength/5000", Setup::none, 0, Kind::failed, "Download failed (HTTP 200).",
+        Progress::staysZero, -1);
+    row("reset after half the body", "/reset/" + over, Setup::none, 0, Kind::failed, transportFailure, Progress::any,
+        -1);
+    row("redirect to the body", "/redirect/" + over, Setup::none, 0, Kind::ready, none, Progress::risesToOne,
+        limit + 1);
+    row("older file replaced", "/body/" + over, Setup::olderFile, 0, Kind::ready, none, Progress::risesToOne,
+        limit + 1);
+    row("older file kept on 404", "/status/404", Setup::olderFile, 0, Kind::failed, "Download failed (HTTP 404).",
+        Progress::any, 5);
+    row("destination is a folder", "/body/" + over, Setup::destinationIsFolder, 0, Kind::failed, moveFailure,
+        Progress::risesToOne, -1);
+    row("data folder is a file", "/body/" + over, Setup::dataFolderIsFile, 0, Kind::failed, platformError(ENOTDIR),
+        Progress::any, -1);
+    row("garbage", "/garbage", Setup::none, 0, Kind::failed, transportFailure, Progress::any, -1);
+    row("closed without an answer", "/close", Setup::none, 0, Kind::failed, transportFailure, Progress::any, -1);
+    row("closed after the headers", "/short/" + over, Setup::none, 0, Kind::failed, transportFailure, Progress::any,
+        -1);
+    row("stall before answering", "/stall", Setup::none, 700, Kind::failed, platformError(ETIMEDOUT), Progress::any,
+        -1);
+    row("stall in the body", "/stallbody/" + over, Setup::none, 700, Kind::failed, platformError(ETIMEDOUT),
+        Progress::any, -1);
+  }
+
+  // One download per server behaviour: the state it ends in, the progress on the
+  // way, and what is left on disk.
+  void serverBehaviours() {
+    QFETCH(QString, path);
+    QFETCH(Setup, setup);
+    QFETCH(int, timeoutMs);
+    QFETCH(Kind, kind);
+    QFETCH(QString, message);
+    QFETCH(Progress, progress);
+    QFETCH(qint64, modelSize);
+
+    QDir().mkpath(dataHome());
+    if (setup == Setup::dataFolderIsFile) writeFile(dataFolder(), "not a folder");
+    QDir().mkpath(dataFolder());
+    if (setup == Setup::olderFile) writeFile(modelPath(), "older");
+    if (setup == Setup::destinationIsFolder) {
+      QVERIFY(QDir().mkpath(modelPath()));
+      writeFile(modelPath() + QStringLiteral("/keep"), "mine");
+    }
+    const QStringList before = entries(dataFolder());
+
+    ModelManager manager(server.url(path));
+    if (timeoutMs > 0) manager.setTransferTimeout(std::chrono::milliseconds(timeoutMs));
+    Recorder recorder(manager);
+    manager.start();
+    QCOMPARE(manager.state(), State::downloading(0.0));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), 30000);
+
+    QCOMPARE(manager.kind(), kind);
+    if (message == transportFailure) {
+      QVERIFY(!manager.message().isEmpty());
+      QVERIFY2(!manager.message().startsWith(u"Download failed"), qPrintable(manager.message()));
+    } else if (message == moveFailure) {
+      // The unnamed file is linked into place (EEXIST), a named one renamed (EISDIR).
+      QVERIFY2(manager.message() == platformError(EEXIST) || manager.message() == platformError(EISDIR),
+               qPrintable(manager.message()));
+    } else {
+      QCOMPARE(manager.message(), message);
+    }
+
+    // States: downloading(0.0) first, fractions never falling, one final state.
+    const QList<State>& states = recorder.states;
+    QVERIFY(!states.isEmpty());
+    QCOMPARE(states.first(), State::downloading(0.0));
+    QCOMPARE(states.last(), manager.state());
+    double last = 0.0;
+    for (qsizetype i = 0; i + 1 < states.size(); ++i) {
+      QCOMPARE(states[i].kind, Kind::downloading);
+      QVERIFY2(states[i].fraction >= last, qPrintable(QString::number(i)));
+      QVERIFY(states[i].fraction <= 1.0);
+      last = states[i].fraction;
+    }
+    if (progress == Progress::risesToOne) QCOMPARE(last, 1.0);
+    if (progress == Progress::staysZero) QCOMPARE(last, 0.0);
+
+    // On disk: the model location holds the new body, the older file, or nothing
+    // the download made; no temporary file is left beside it.
+    if (setup == Setup::dataFolderIsFile) {
+      QFile folder(dataFolder());
+      QVERIFY(folder.open(QIODevice::ReadOnly));
+      QCOMPARE(folder.readAll(), QByteArray("not a folder"));
+      return;
+    }
+    if (modelSize > limit)
+      checkBody(modelPath(), modelSize);
+    else if (setup == Setup::olderFile)
+      QCOMPARE(QFileInfo(modelPath()).size(), modelSize);
+    if (setup == Setup::destinationIsFolder)
+      QCOMPARE(entries(modelPath()), QStringList{QStringLiteral("keep")});
+    else if (modelSize < 0)
+      QVERIFY(!QFileInfo::exists(modelPath()));
+    QStringList expected = before;
+    if (kind == Kind::ready && !expected.contains(ModelManager::modelFileName()))
+      expected.append(ModelManager::modelFileName());
+    QCOMPARE(entries(dataFolder()), expected);
+  }
+
+  // Retry: start() after failed goes straight to downloading(0.0) and can succeed.
+  void startAfterFailure() {
+    QDir().mkpath(dataHome());
+    writeFile(dataFolder(), "in the way");
+    ModelManager manager(server.url(QStringLiteral("/body/%1").arg(limit + 1)));
+    manager.start();
+    QTRY_COMPARE_WITH_TIMEOUT(manager.kind(), Kind::failed, 30000);
+
+    QFile::remove(dataFolder());
+    QSignalSpy changes(&manager, &ModelManager::stateChanged);
+    manager.start();
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(manager.state(), State::downloading(0.0));
+    QTRY_COMPARE_WITH_TIMEOUT(manager.kind(), Kind::ready, 30000);
+    checkBody(modelPath(), limit + 1);
+  }
+
+  // A second start() while a download runs: the first one stops, its late
+  // reports never show, so progress starts again from 0 and only rises, and the
+  // state stays ready.
+  void startWhileDownloading() {
+    const int before = server.requests();
+    ModelManager manager(server.url(QStringLiteral("/pausefirst/%1").arg(limit + 1)));
+    manager.start();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.fraction() > 0.49, 30000);
+
+    Recorder recorder(manager);
+    manager.start();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), 30000);
+    QCOMPARE(manager.state(), State::ready());
+    QTest::qWait(200);
+    QCOMPARE(recorder.states.last(), State::ready());
+    QCOMPARE(recorder.states.count(State::ready()), 1);
+    QCOMPARE(recorder.states.first(), State::downloading(0.0));
+    for (qsizetype i = 1; i + 1 < recorder.states.size(); ++i)
+      QVERIFY(recorder.states[i].fraction >= recorder.states[i - 1].fraction);
+    QCOMPARE(server.requests(), before + 2);
+    checkBody(modelPath(), limit + 1);
+    QCOMPARE(entries(dataFolder()), QStringList{ModelManager::modelFileName()});
+  }
+
+  // A manager that goes away mid-download stops its thread and leaves nothing behind.
+  void destroyedWhileDownloading() {
+    {
+      ModelManager manager(server.url(QStringLiteral("/stallbody/%1").arg(limit + 1)));
+      manager.start();
+      QTRY_VERIFY_WITH_TIMEOUT(manager.fraction() > 0.49, 30000);
+    }
+    QCOMPARE(entries(dataFolder()), QStringList{});
+  }
+
+  void partFile_data() {
+    QTest::addColumn<PartFile::Kind>("kind");
+    QTest::newRow("unnamed") << PartFile::Kind::unnamed;
+    QTest::newRow("named") << PartFile::Kind::named;
+  }
+
+  // Both kinds of temporary file: moved into place over an older file, or gone
+  // without a trace when not moved or when the move fails.
+  void partFile() {
+    QFETCH(PartFile::Kind, kind);
+    const QString folder = dataFolder();
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/target");
+    writeFile(target, "older");
+    {
+      PartFile part;
+      QVERIFY(part.open(folder, kind));
+      QCOMPARE(part.isUnnamed(), kind == PartFile::Kind::unnamed);
+      QVERIFY(part.write("new ", 4));
+      QVERIFY(part.write("bytes", 5));
+      QCOMPARE(part.size(), 9);
+      QVERIFY2(part.moveTo(target), qPrintable(part.error()));
+    }
+    QFile moved(target);
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.readAll(), QByteArray("new bytes"));
+    QCOMPARE(entries(folder), QStringList{QStringLiteral("target")});
+
+    {
+      PartFile part;
+      QVERIFY(part.open(folder, kind));
+      QVERIFY(part.write("dropped", 7));
+    }
+    QCOMPARE(entries(folder), QStringList{QStringLiteral("target")});
+
+    QVERIFY(QFile::remove(target));
+    QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
+    {
+      PartFile part;
+      QVERIFY(part.open(folder, kind));
+      QVERIFY(part.write("x", 1));
+      QVERIFY(!part.moveTo(target));
+      QVERIFY(!part.error().isEmpty());
+    }
+    QCOMPARE(entries(folder), QStringList{QStringLiteral("target")});
+    QCOMPARE(entries(target), QStringList{QStringLiteral("inside")});
+
+    PartFile nowhere;
+    QVERIFY(!nowhere.open(folder + QStringLiteral("/target/inside/missing"), kind));
+    QCOMPARE(nowhere.error(), platformError(ENOENT));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestDownload)
+#include "test_download.moc"
