@@ -79,6 +79,7 @@ Pane {
                 palette.buttonText: Theme.accent
                 focusPolicy: Qt.NoFocus
                 padding: 2
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 onClicked: Qt.quit()
             }
         }

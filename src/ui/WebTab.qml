@@ -22,7 +22,8 @@ ColumnLayout {
     }
     Button {
         objectName: "fetch"
-        text: qsTr("Fetch & Summarize")
+        // "&&" shows one ampersand; a single one would mark a mnemonic.
+        text: qsTr("Fetch && Summarize")
         icon.source: Icons.url("arrow.down.doc")
         icon.color: palette.buttonText
         enabled: Views.trimmedBlanks(AppState.urlString) !== "" && !AppState.isWorking

@@ -5,6 +5,8 @@
 #include <QQuickItem>
 #include <QSGRendererInterface>
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
 
 #include "model/ModelManager.h"
 #include "state/AppState.h"
@@ -59,6 +61,43 @@ QPointF centre(QQuickItem* item) { return item->mapToScene(QPointF(item->width()
 
 void click(QQuickWindow* window, QQuickItem* item) {
   QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(item).toPoint());
+}
+
+struct ModelStandIn::Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = true;
+};
+
+ModelStandIn::ModelStandIn() : calls(std::make_shared<std::atomic<int>>(0)), gate(std::make_shared<Gate>()) {
+  AppState::shared().setGenerate([calls = calls, gate = gate](const QString&, const QString&, const QString&, int,
+                                                               const CancelTokenPtr& token,
+                                                               const Brevio::Update& onUpdate) {
+    ++*calls;
+    onUpdate(QStringLiteral("- A fresh"));
+    std::unique_lock lock(gate->mutex);
+    gate->changed.wait(lock, [&] { return gate->open || token->isCancelled(); });
+    return QStringLiteral("- A fresh summary");
+  });
+}
+
+ModelStandIn::~ModelStandIn() {
+  release();
+  AppState::shared().stop();
+  AppState::shared().setGenerate({});
+}
+
+void ModelStandIn::hold() {
+  std::lock_guard lock(gate->mutex);
+  gate->open = false;
+}
+
+void ModelStandIn::release() {
+  {
+    std::lock_guard lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->changed.notify_all();
 }
 
 void resetAppState() {

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 // Drives the popover's QML views offscreen: one window showing ContentView,
@@ -28,6 +29,22 @@ bool usable(QQuickItem* item);
 QString text(QQuickItem* item);
 void click(QQuickWindow* window, QQuickItem* item);
 QPointF centre(QQuickItem* item);
+
+// Stands in for the language model: counts the runs that reach it, streams a
+// first piece of the answer and, while held, keeps them running.
+class ModelStandIn {
+ public:
+  ModelStandIn();
+  ~ModelStandIn();
+  int runs() const { return *calls; }
+  void hold();
+  void release();
+
+ private:
+  struct Gate;
+  std::shared_ptr<std::atomic<int>> calls;
+  std::shared_ptr<Gate> gate;
+};
 
 // Every field of AppState at its start value; no run in progress; the engine call replaced by `generate`.
 void resetAppState();

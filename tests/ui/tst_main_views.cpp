@@ -1,0 +1,410 @@
+// The main view, its source tabs and the output panel, driven offscreen with
+// the model ready and a stand-in for the language model.
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ViewHarness.h"
+#include "model/ModelManager.h"
+#include "state/AppState.h"
+#include "ui/Views.h"
+
+using namespace ViewHarness;
+
+class TestMainViews : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QQuickWindow> window;
+  std::unique_ptr<ModelStandIn> model;
+  AppState& state = AppState::shared();
+
+  QQuickItem* item(const QString& name) { return find(window.get(), name); }
+  bool isShown(const QString& name) { return shown(item(name)); }
+  bool isUsable(const QString& name) { return usable(item(name)); }
+  void press(Qt::Key key) { QTest::keyClick(window.get(), key); }
+  void type(const QString& text) {
+    for (QChar c : text) QTest::keyClick(window.get(), c.toLatin1());
+  }
+
+  // A summary on screen, nothing running.
+  void finishedSummary() {
+    state.setSourceText(QStringLiteral("Some source text to summarize."));
+    state.setSourceLabel(QStringLiteral("Clipboard"));
+    state.setOutput(QStringLiteral("- An earlier summary"));
+  }
+
+  // Drags the handle of the length slider from its current position to `to`, in small steps.
+  void dragSlider(double to) {
+    QQuickItem* slider = item(QStringLiteral("lengthSlider"));
+    const double left = slider->property("leftPadding").toDouble();
+    const double width = slider->property("availableWidth").toDouble();
+    auto at = [&](double value) {
+      const double x = qBound(left + 2, left + value / 2.0 * width, left + width - 2);  // inside the track
+      return slider->mapToScene(QPointF(x, slider->height() / 2)).toPoint();
+    };
+    const double from = state.length();
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, at(from));
+    const int steps = 20;
+    for (int i = 1; i <= steps; ++i) QTest::mouseMove(window.get(), at(from + (to - from) * i / steps));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, at(to));
+  }
+
+  void sendDrag(QEvent::Type type, QMimeData* mime, bool* accepted = nullptr) {
+    const QPoint at = centre(item(QStringLiteral("dropArea"))).toPoint();
+    if (type == QEvent::DragLeave) {
+      QDragLeaveEvent leave;
+      QCoreApplication::sendEvent(window.get(), &leave);
+      return;
+    }
+    std::unique_ptr<QDropEvent> event;
+    if (type == QEvent::DragEnter)
+      event = std::make_unique<QDragEnterEvent>(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    else if (type == QEvent::DragMove)
+      event = std::make_unique<QDragMoveEvent>(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    else
+      event = std::make_unique<QDropEvent>(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), event.get());
+    if (accepted) *accepted = event->isAccepted();
+  }
+  // What a text view shows, as plain text.
+  static QString shownText(QQuickItem* textEdit) {
+    QString result;
+    const int length = textEdit->property("length").toInt();
+    QMetaObject::invokeMethod(textEdit, "getText", Q_RETURN_ARG(QString, result), Q_ARG(int, 0), Q_ARG(int, length));
+    return result;
+  }
+  bool targeted() { return item(QStringLiteral("documentTab"))->property("targeted").toBool(); }
+
+ private Q_SLOTS:
+  void init() {
+    resetAppState();
+    ModelManager::shared().setState(ModelManager::State::ready());
+    model = std::make_unique<ModelStandIn>();
+    window = createPopover();
+    QVERIFY(window);
+    QTRY_VERIFY(isShown(QStringLiteral("mainView")));
+  }
+  void cleanup() {
+    window.reset();
+    model.reset();
+    QTRY_VERIFY(!state.isWorking());
+    resetAppState();
+  }
+
+  void summarizeButtonFollowsTheSource_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("info");
+    QTest::newRow("empty") << QString() << false << QString();
+    QTest::newRow("only spaces and newlines") << QStringLiteral("   \n  ") << true
+                                              << QStringLiteral("Pasted text · 0 words");
+    QTest::newRow("words") << QStringLiteral("three short words") << true << QStringLiteral("Pasted text · 3 words");
+  }
+  void summarizeButtonFollowsTheSource() {
+    QFETCH(QString, source);
+    QFETCH(bool, enabled);
+    QFETCH(QString, info);
+    state.setSourceText(source);
+    QTRY_COMPARE(state.sourceLabel(), source.isEmpty() ? QString() : QStringLiteral("Pasted text"));
+    QVERIFY(isShown(QStringLiteral("summarize")));
+    QVERIFY(!isShown(QStringLiteral("stop")));
+    QCOMPARE(isUsable(QStringLiteral("summarize")), enabled);
+    QCOMPARE(isShown(QStringLiteral("sourceInfo")), !info.isEmpty());
+    if (!info.isEmpty()) QCOMPARE(text(item(QStringLiteral("sourceInfo"))), info);
+
+    // Return is the default action while Summarize is enabled.
+    press(Qt::Key_Return);
+    QTRY_COMPARE(model->runs(), enabled && !source.trimmed().isEmpty() ? 1 : 0);
+    if (enabled && source.trimmed().isEmpty())
+      QCOMPARE(state.errorMessage(), QStringLiteral("Nothing to summarize yet."));
+    if (!enabled) QCOMPARE(state.errorMessage(), QString());
+  }
+
+  void returnInTheEditorIsALineBreak() {
+    state.setSourceText(QStringLiteral("first line"));
+    QQuickItem* editor = item(QStringLiteral("editor"));
+    editor->forceActiveFocus();
+    editor->setProperty("cursorPosition", 10);
+    press(Qt::Key_Return);
+    QCOMPARE(state.sourceText(), QStringLiteral("first line\n"));
+    QTest::qWait(50);
+    QCOMPARE(model->runs(), 0);
+  }
+
+  void stopWhileWorking() {
+    model->hold();
+    state.setSourceText(QStringLiteral("Some text"));
+    click(window.get(), item(QStringLiteral("summarize")));
+    QTRY_COMPARE(model->runs(), 1);
+    QVERIFY(state.isWorking());
+    QVERIFY(isUsable(QStringLiteral("stop")));
+    QVERIFY(!isShown(QStringLiteral("summarize")));
+    press(Qt::Key_Return);  // no second run while one is running
+    QTest::qWait(50);
+    QCOMPARE(model->runs(), 1);
+    click(window.get(), item(QStringLiteral("stop")));
+    QVERIFY(!state.isWorking());
+    QVERIFY(isShown(QStringLiteral("summarize")));
+  }
+
+  // Each new slider position and each new style re-runs a finished summary once.
+  void rerunOncePerChange() {
+    finishedSummary();
+    dragSlider(2.0);
+    QTRY_COMPARE(model->runs(), 1);
+    QCOMPARE(text(item(QStringLiteral("lengthLabel"))), QStringLiteral("Detailed"));
+    QTRY_VERIFY(!state.isWorking());
+    click(window.get(), item(QStringLiteral("segment:Executive")));
+    QCOMPARE(state.mode(), Brevio::SummaryMode::executive);
+    QTRY_COMPARE(model->runs(), 2);
+    QTRY_VERIFY(!state.isWorking());
+    // Dragging within a position changes nothing.
+    dragSlider(1.9);
+    QTest::qWait(50);
+    QCOMPARE(model->runs(), 2);
+  }
+
+  // Across two positions the first change starts a run; later changes, with the
+  // answer streaming in, find it running.
+  void rerunNotWhileWorking() {
+    state.setLength(2.0);
+    finishedSummary();
+    model->hold();
+    QTest::qWait(20);
+    dragSlider(0.0);
+    QCOMPARE(state.length(), 0.0);
+    QCOMPARE(text(item(QStringLiteral("lengthLabel"))), QStringLiteral("Brief"));
+    QTRY_COMPARE(model->runs(), 1);
+    QTRY_COMPARE(state.output(), QStringLiteral("- A fresh"));
+    QVERIFY(state.isWorking());
+    click(window.get(), item(QStringLiteral("segment:TL;DR")));
+    QCOMPARE(state.mode(), Brevio::SummaryMode::tldr);
+    dragSlider(1.0);
+    QCOMPARE(state.length(), 1.0);
+    QTest::qWait(50);
+    QCOMPARE(model->runs(), 1);
+  }
+
+  void rerunNotWithoutOutput() {
+    state.setSourceText(QStringLiteral("Some text"));
+    click(window.get(), item(QStringLiteral("segment:Actions")));
+    dragSlider(0.0);
+    QCOMPARE(state.mode(), Brevio::SummaryMode::actions);
+    QCOMPARE(state.length(), 0.0);
+    QTest::qWait(50);
+    QCOMPARE(model->runs(), 0);
+  }
+
+  void outputPanelPrecedence_data() {
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("working");
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("actions");
+    QTest::addColumn<QString>("statusLine");
+    const QString out = QStringLiteral("- **Done**");
+    const QString none;
+    QTest::newRow("nothing") << none << none << false << none << "placeholder" << false << " ";
+    QTest::newRow("waiting for the first token") << none << none << true << none << "progress" << false << " ";
+    QTest::newRow("streaming") << none << out << true << none << "outputScroll" << false << "Summarizing…";
+    QTest::newRow("finished") << none << out << false << none << "outputScroll" << true << " ";
+    QTest::newRow("error over output") << "Failed." << out << false << none << "errorText" << true << " ";
+    QTest::newRow("error while working") << "Failed." << out << true << none << "errorText" << false
+                                         << "Summarizing…";
+    QTest::newRow("toast over status") << none << out << true << "Markdown copied" << "outputScroll" << false
+                                       << "Markdown copied";
+    QTest::newRow("toast when finished") << none << out << false << "Clipboard replaced" << "outputScroll" << true
+                                         << "Clipboard replaced";
+  }
+  void outputPanelPrecedence() {
+    QFETCH(QString, error);
+    QFETCH(QString, output);
+    QFETCH(bool, working);
+    QFETCH(QString, toast);
+    QFETCH(QString, shown);
+    QFETCH(bool, actions);
+    QFETCH(QString, statusLine);
+    state.setErrorMessage(error.isEmpty() ? QString() : error);
+    state.setOutput(output);
+    state.setIsWorking(working);
+    state.setStatus(working ? QStringLiteral("Summarizing…") : QString());
+    state.setToast(toast.isEmpty() ? QString() : toast);
+    for (const char* name : {"placeholder", "progress", "outputScroll", "errorText"})
+      QCOMPARE(isShown(QString::fromLatin1(name)), shown == QLatin1String(name));
+    if (shown == u"errorText") QCOMPARE(text(item(shown)), error);
+    if (shown == u"outputScroll") QCOMPARE(shownText(item(QStringLiteral("outputText"))), QStringLiteral("• Done"));
+    for (const char* button : {"copyMarkdown", "dailyNote", "replaceClipboard"})
+      QCOMPARE(isUsable(QString::fromLatin1(button)), actions);
+    QCOMPARE(text(item(QStringLiteral("statusLine"))), statusLine);
+    state.setIsWorking(false);
+  }
+
+  // Clear empties text, label and output; the editor then names the empty text "Pasted text".
+  void clearLeavesPastedText() {
+    state.setSourceText(QStringLiteral("From the clipboard"));
+    state.setSourceLabel(QStringLiteral("Clipboard"));
+    state.setOutput(QStringLiteral("- summary"));
+    state.setErrorMessage(QStringLiteral("An old error"));
+    QVERIFY(isUsable(QStringLiteral("clear")));
+    click(window.get(), item(QStringLiteral("clear")));
+    QCOMPARE(state.sourceText(), QString());
+    QCOMPARE(state.output(), QString());
+    QTRY_COMPARE(state.sourceLabel(), QStringLiteral("Pasted text"));
+    QCOMPARE(state.errorMessage(), QStringLiteral("An old error"));
+    QVERIFY(!isUsable(QStringLiteral("clear")));
+  }
+
+  void typingNamesOnlyUnlabelledText() {
+    QQuickItem* editor = item(QStringLiteral("editor"));
+    editor->forceActiveFocus();
+    type(QStringLiteral("hi"));
+    QCOMPARE(state.sourceText(), QStringLiteral("hi"));
+    QTRY_COMPARE(state.sourceLabel(), QStringLiteral("Pasted text"));
+    state.setSourceLabel(QStringLiteral("notes.txt"));
+    type(QStringLiteral("!"));
+    QCOMPARE(state.sourceText(), QStringLiteral("hi!"));
+    QTest::qWait(20);
+    QCOMPARE(state.sourceLabel(), QStringLiteral("notes.txt"));
+  }
+
+  void whatStaysUsableWhileWorking() {
+    state.setSourceText(QStringLiteral("text"));
+    state.setIsWorking(true);
+    QVERIFY(isUsable(QStringLiteral("useClipboard")));
+    QVERIFY(isUsable(QStringLiteral("clear")));
+    for (const char* picker : {"segment:Web", "segment:Executive", "lengthSlider"})
+      QVERIFY2(isUsable(QString::fromLatin1(picker)), picker);
+    state.setTab(AppState::Tab::capture);
+    for (const char* button : {"captureWindow", "captureScreen", "captureSelection"})
+      QVERIFY2(!isUsable(QString::fromLatin1(button)), button);
+    state.setIsWorking(false);
+    for (const char* button : {"captureWindow", "captureScreen", "captureSelection"})
+      QVERIFY2(isUsable(QString::fromLatin1(button)), button);
+    state.setTab(AppState::Tab::document);
+    state.setIsWorking(true);
+    QTRY_VERIFY(isUsable(QStringLiteral("chooseFile")));
+    state.setIsWorking(false);
+  }
+
+  void webButtonRule_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("working");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("empty") << QString() << false << false;
+    QTest::newRow("spaces and tabs") << QStringLiteral(" \t ") << false << false;
+    QTest::newRow("address") << QStringLiteral("https://example.com/a") << false << true;
+    QTest::newRow("address while working") << QStringLiteral("https://example.com/a") << true << false;
+  }
+  void webButtonRule() {
+    QFETCH(QString, address);
+    QFETCH(bool, working);
+    QFETCH(bool, enabled);
+    state.setTab(AppState::Tab::web);
+    QTRY_VERIFY(isShown(QStringLiteral("fetch")));
+    state.setUrlString(address);
+    state.setIsWorking(working);
+    QCOMPARE(isUsable(QStringLiteral("fetch")), enabled);
+    QCOMPARE(text(item(QStringLiteral("address"))), address);
+    state.setIsWorking(false);
+  }
+
+  // Return in the address field fetches whatever the button says; Summarize is not triggered.
+  void returnInTheAddressFieldFetches() {
+    state.setSourceText(QStringLiteral("Some text"));
+    state.setTab(AppState::Tab::web);
+    QTRY_VERIFY(isShown(QStringLiteral("address")));
+    item(QStringLiteral("address"))->forceActiveFocus();
+    type(QStringLiteral("  "));
+    QCOMPARE(state.urlString(), QStringLiteral("  "));
+    QVERIFY(!isUsable(QStringLiteral("fetch")));
+    state.setErrorMessage(QString());
+    press(Qt::Key_Return);
+    // fetchURL answers for itself: with an error, a status or a run.
+    QTRY_VERIFY(!state.errorMessage().isEmpty() || state.isWorking());
+    QTest::qWait(50);
+    QCOMPARE(model->runs(), 0);
+  }
+
+  void dropZoneTakesFilesOnly() {
+    state.setTab(AppState::Tab::document);
+    QTRY_VERIFY(isShown(QStringLiteral("dropArea")));
+    QVERIFY(!targeted());
+
+    QMimeData text;
+    text.setText(QStringLiteral("just text"));
+    bool accepted = true;
+    sendDrag(QEvent::DragEnter, &text, &accepted);
+    QVERIFY(!accepted);
+    QVERIFY(!targeted());
+    sendDrag(QEvent::DragLeave, nullptr);
+
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/page.pdf"))});
+    sendDrag(QEvent::DragEnter, &web);
+    QVERIFY(!targeted());
+    sendDrag(QEvent::DragLeave, nullptr);
+
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))});
+    sendDrag(QEvent::DragEnter, &file, &accepted);
+    QVERIFY(accepted);
+    QVERIFY(targeted());
+    QVERIFY(qAbs(item(QStringLiteral("dropFill"))->property("color").value<QColor>().alphaF() - 0.12) < 0.01);
+    sendDrag(QEvent::DragLeave, nullptr);
+    QVERIFY(!targeted());
+    QCOMPARE(item(QStringLiteral("dropFill"))->property("color").value<QColor>().alpha(), 0);
+  }
+
+  void dropLoadsTheFirstFileOnly() {
+    QTemporaryDir dir;
+    QStringList names{QStringLiteral("first.txt"), QStringLiteral("second.txt"), QStringLiteral("third.txt")};
+    QList<QUrl> urls;
+    for (const QString& name : names) {
+      QFile f(dir.filePath(name));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("Text of " + name.toUtf8());
+      urls << QUrl::fromLocalFile(f.fileName());
+    }
+    state.setTab(AppState::Tab::document);
+    QTRY_VERIFY(isShown(QStringLiteral("dropArea")));
+    QMimeData mime;
+    mime.setUrls(urls);
+    sendDrag(QEvent::DragEnter, &mime);
+    QVERIFY(targeted());
+    bool accepted = false;
+    sendDrag(QEvent::Drop, &mime, &accepted);
+    QVERIFY(accepted);
+    QVERIFY(!targeted());
+    if (state.errorMessage() == u"Documents are not available yet.") QSKIP("the document reader has not landed");
+    QTRY_COMPARE(state.sourceText(), QStringLiteral("Text of first.txt"));
+    QCOMPARE(state.sourceLabel(), QStringLiteral("first.txt"));
+  }
+
+  void chooserOffersOneFileOfTheDocumentTypes() {
+    state.setTab(AppState::Tab::document);
+    QTRY_VERIFY(isShown(QStringLiteral("documentTab")));
+    QObject* chooser = item(QStringLiteral("documentTab"))->findChild<QObject*>(QStringLiteral("chooser"));
+    QVERIFY(chooser);
+    QCOMPARE(chooser->property("fileMode").toInt(), 0);  // FileDialog.OpenFile: one existing file
+    const QStringList filters = chooser->property("nameFilters").toStringList();
+    QCOMPARE(filters, Views::fileNameFilters());
+    QStringList titles;
+    for (const QString& f : filters) titles << f.section(QStringLiteral(" ("), 0, 0);
+    QCOMPARE(titles, (QStringList{"Documents", "PDF", "Plain text", "RTF", "Images", "Text", "DOCX", "Markdown"}));
+    for (const char* pattern : {"*.pdf", "*.txt", "*.rtf", "*.png", "*.jpg", "*.heic", "*.docx", "*.md", "*.csv"})
+      QVERIFY2(filters.first().contains(QString::fromLatin1(pattern)), pattern);
+  }
+};
+
+int main(int argc, char** argv) {
+  configureBeforeApplication();
+  QGuiApplication app(argc, argv);
+  setUp();
+  TestMainViews test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_main_views.moc"
