@@ -4,13 +4,17 @@
 
 #include <QImageReader>
 #include <QList>
+#include <QPoint>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace OcrImage {
 namespace {
 
-constexpr int kSmallLine = 20;                     // pixels from ascender to descender
+constexpr int kSmallLine = 17;                     // text rows of a line, in pixels, below which text is enlarged
+constexpr int kShortRun = 48;                      // longer runs of one brightness are margins, not text
+constexpr int kTextRowChanges = 8;                 // a row crossing text changes brightness more often
 constexpr qint64 kMaxEnlargedPixels = 40'000'000;  // bounds the memory and time of enlarging
 
 QImage loadHeif(const QString& path) {
@@ -51,28 +55,97 @@ QImage toGrey(const QImage& image) {
   return grey;
 }
 
-// The typical height of a text line in pixels: the median run of rows holding ink (dark
-// on the light background). Unreliable layouts (columns out of step, pictures) give tall
-// runs, which leave the picture as it is.
-int typicalLineHeight(const QImage& grey) {
-  QList<int> runs;
-  int run = 0;
+// What the rows of a picture say about its text. A row crossing a line of text changes
+// between dark and light many times; rows of margins, rules or a plain desktop do not.
+// Within text rows the short runs are strokes and the gaps between them, mostly
+// background, so their majority tells the background's brightness; long runs (margins,
+// a dark desktop around a light window) are left out of that count.
+struct TextRows {
+  int lineHeight = 0;  // the median run of text rows; 0 when no text rows were found
+  bool darkBackground = false;
+};
+
+TextRows scanRows(const QImage& grey) {
+  QList<int> lineRuns;
+  int textRun = 0;
+  qint64 lightPixels = 0, darkPixels = 0;
   for (int y = 0; y <= grey.height(); ++y) {
-    bool ink = false;
+    bool textRow = false;
     if (y < grey.height()) {
       const uchar* row = grey.constScanLine(y);
-      for (int x = 0; x < grey.width() && !ink; ++x) ink = row[x] < 128;
+      int changes = 0, runStart = 0;
+      qint64 light = 0, dark = 0;
+      for (int x = 1; x <= grey.width(); ++x) {
+        const bool before = row[x - 1] >= 128;
+        if (x < grey.width() && (row[x] >= 128) == before) continue;
+        const int length = x - runStart;
+        if (length <= kShortRun) (before ? light : dark) += length;
+        runStart = x;
+        ++changes;
+      }
+      textRow = changes > kTextRowChanges;
+      if (textRow) {
+        lightPixels += light;
+        darkPixels += dark;
+      }
     }
-    if (ink) {
-      ++run;
-    } else if (run > 0) {
-      if (run >= 4) runs.append(run);  // shorter ones are rules and underlines
-      run = 0;
+    if (textRow) {
+      ++textRun;
+    } else if (textRun > 0) {
+      if (textRun >= 4) lineRuns.append(textRun);  // shorter ones are rules and underlines
+      textRun = 0;
     }
   }
-  if (runs.isEmpty()) return 0;
-  std::nth_element(runs.begin(), runs.begin() + runs.size() / 2, runs.end());
-  return runs[runs.size() / 2];
+  TextRows rows;
+  rows.darkBackground = darkPixels > lightPixels;
+  if (!lineRuns.isEmpty()) {
+    std::nth_element(lineRuns.begin(), lineRuns.begin() + lineRuns.size() / 2, lineRuns.end());
+    rows.lineHeight = lineRuns[lineRuns.size() / 2];
+  }
+  return rows;
+}
+
+// A large dark area reaching the edge (the desktop around a window in a capture of the
+// screen, a dark frame) is taken by the recogniser's layout analysis for a picture and
+// hides all the text it surrounds, so it becomes background. Small dark pieces at the
+// edge are letters cut by the picture's border and stay.
+void clearDarkSurround(QImage& grey) {
+  const int width = grey.width(), height = grey.height();
+  const qint64 large = std::max<qint64>(qint64(width) * height / 100, 10000);
+  std::vector<uchar> seen(size_t(width) * size_t(height), 0);
+  std::vector<QPoint> stack, area;
+  auto dark = [&](int x, int y) { return grey.constScanLine(y)[x] < 128; };
+  auto visit = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uchar& mark = seen[size_t(y) * size_t(width) + size_t(x)];
+    if (mark || !dark(x, y)) return;
+    mark = 1;
+    stack.push_back(QPoint(x, y));
+  };
+  auto fillFrom = [&](int x, int y) {
+    if (seen[size_t(y) * size_t(width) + size_t(x)] || !dark(x, y)) return;
+    area.clear();
+    visit(x, y);
+    while (!stack.empty()) {
+      const QPoint p = stack.back();
+      stack.pop_back();
+      area.push_back(p);
+      visit(p.x() + 1, p.y());
+      visit(p.x() - 1, p.y());
+      visit(p.x(), p.y() + 1);
+      visit(p.x(), p.y() - 1);
+    }
+    if (qint64(area.size()) < large) return;
+    for (const QPoint& p : area) grey.scanLine(p.y())[p.x()] = 255;
+  };
+  for (int x = 0; x < width; ++x) {
+    fillFrom(x, 0);
+    fillFrom(x, height - 1);
+  }
+  for (int y = 0; y < height; ++y) {
+    fillFrom(0, y);
+    fillFrom(width - 1, y);
+  }
 }
 
 }  // namespace
@@ -90,19 +163,15 @@ Prepared prepare(const QImage& image) {
   result.grey = toGrey(image);
   QImage& grey = result.grey;
 
+  const TextRows rows = scanRows(grey);
   // Light text on a dark background (dark themes, terminals) reads far better inverted.
-  qint64 sum = 0;
-  for (int y = 0; y < grey.height(); ++y) {
-    const uchar* row = grey.constScanLine(y);
-    for (int x = 0; x < grey.width(); ++x) sum += row[x];
-  }
-  const qint64 pixels = qint64(grey.width()) * grey.height();
-  if (pixels > 0 && sum < 128 * pixels) grey.invertPixels();
+  if (rows.darkBackground) grey.invertPixels();
+  clearDarkSurround(grey);
 
-  // Screen text (about 96 dpi, lines of 13-18 pixels) is below the size the recogniser
-  // reads best; doubled, a 10 pt UI font comes back nearly without errors.
-  const int lineHeight = typicalLineHeight(grey);
-  if (lineHeight > 0 && lineHeight < kSmallLine && pixels <= kMaxEnlargedPixels / 4) {
+  // Screen text (about 96 dpi) is below the size the recogniser reads best; doubled,
+  // a 10 pt UI font comes back nearly without errors.
+  const qint64 pixels = qint64(grey.width()) * grey.height();
+  if (rows.lineHeight > 0 && rows.lineHeight < kSmallLine && pixels <= kMaxEnlargedPixels / 4) {
     grey = grey.scaled(grey.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     result.enlarged = true;
   }
