@@ -54,7 +54,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
   statusItem->setContextMenu(menu.get());
   connect(statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger) togglePopover();
+    // A second click soon after the first comes as a double click: it toggles too.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) togglePopover();
   });
   statusItem->show();
   nameTrayIcon();
@@ -140,7 +141,9 @@ void AppDelegate::togglePopover() {
     performClose();
     return;
   }
-  if (sinceOutsideClose.isValid() && sinceOutsideClose.elapsed() < trayClickAfterCloseMs) return;
+  // Only a tray whose icon geometry we cannot see gets its click after the pointer watch closed the popover.
+  const bool iconUnseen = statusItem && statusItem->geometry().isEmpty();
+  if (iconUnseen && sinceOutsideClose.isValid() && sinceOutsideClose.elapsed() < trayClickAfterCloseMs) return;
   showPopover();
 }
 

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSystemTrayIcon>
 
 #include "app/AppDelegate.h"
@@ -31,13 +32,25 @@ QString typeName(const QObject* object) {
 
 bool reallyVisible(const QQuickItem* item) { return item->isVisible() && item->opacity() > 0.0; }
 
-void collect(const QQuickItem* item, QJsonArray& types, QJsonArray& texts) {
+struct Found {
+  QJsonArray types, texts, items;
+};
+
+void collect(const QQuickItem* item, Found& found) {
   if (!reallyVisible(item)) return;
-  types.append(typeName(item));
-  if (!item->objectName().isEmpty()) types.append(item->objectName());
+  found.types.append(typeName(item));
+  if (!item->objectName().isEmpty()) found.types.append(item->objectName());
   const QVariant text = item->property("text");
-  if (text.isValid() && text.canConvert<QString>() && !text.toString().isEmpty()) texts.append(text.toString());
-  for (const QQuickItem* child : item->childItems()) collect(child, types, texts);
+  if (text.isValid() && text.canConvert<QString>() && !text.toString().isEmpty()) {
+    found.texts.append(text.toString());
+    // Where it is on the screen, so a test can click it.
+    const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QPoint origin = item->window() ? item->window()->mapToGlobal(QPoint(0, 0)) : QPoint();
+    found.items.append(QJsonObject{{"type", typeName(item)},
+                                   {"text", text.toString()},
+                                   {"geometry", rect(area.toRect().translated(origin))}});
+  }
+  for (const QQuickItem* child : item->childItems()) collect(child, found);
 }
 
 }  // namespace
@@ -64,15 +77,16 @@ QByteArray snapshot(const AppDelegate& delegate) {
       {"message", models.message()},
   };
   const PopoverWindow& popover = *delegate.popover;
-  QJsonArray types, texts;
-  if (popover.isVisible() && popover.contentItem()) collect(popover.contentItem(), types, texts);
+  Found found;
+  if (popover.isVisible() && popover.contentItem()) collect(popover.contentItem(), found);
   out["popover"] = QJsonObject{
       {"visible", popover.isVisible()},
       {"active", popover.isActive()},
       {"window", QString::number(popover.winId())},
       {"geometry", rect(popover.geometry())},
-      {"types", types},
-      {"texts", texts},
+      {"types", found.types},
+      {"texts", found.texts},
+      {"items", found.items},
   };
   const QSystemTrayIcon* tray = delegate.statusItem.get();
   out["tray"] = QJsonObject{

@@ -1,0 +1,19 @@
+#pragma once
+
+// Another X client on the same display, for tests that need the server to
+// answer "already taken". Kept apart: Xlib's macros clash with Qt's names.
+class OtherClient {
+ public:
+  OtherClient();
+  ~OtherClient();
+  bool connected() const { return display != nullptr; }
+  // Grabs the S key with Control and Alt on the root window, as a rival application would.
+  void grabControlAltS();
+  // The keyboard's modifier and lock state as the server sees it now.
+  unsigned modifierState() const;
+  static constexpr unsigned capsLock = 1u << 1;
+  static constexpr unsigned numLock = 1u << 4;  // Mod2, where NumLock sits in the usual keymaps
+
+ private:
+  void* display = nullptr;
+};

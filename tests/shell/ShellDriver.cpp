@@ -1,0 +1,162 @@
+#include "ShellDriver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalSocket>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+QString socketPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/brevio.socket");
+}
+
+void stop(QProcess* process) {
+  if (process->state() != QProcess::NotRunning) {
+    process->terminate();
+    if (!process->waitForFinished(5000)) {
+      process->kill();
+      process->waitForFinished(2000);
+    }
+  }
+  delete process;
+}
+
+// Waits without blocking this process's event loop.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+}  // namespace
+
+ShellDriver::ShellDriver() = default;
+
+ShellDriver::~ShellDriver() {
+  if (application) stop(application);
+  for (QProcess* helper : helpers) stop(helper);
+}
+
+QString ShellDriver::modelPath() {
+  return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Brevio/Qwen2.5-1.5B-Instruct-Q4_K_M.gguf");
+}
+
+void ShellDriver::installModel(const QString& name) {
+  QDir().mkpath(QFileInfo(modelPath()).path());
+  QFile::remove(modelPath());
+  QFile::copy(QStringLiteral(BREVIO_TEST_MODELS "/") + name + QStringLiteral(".gguf"), modelPath());
+}
+
+QString ShellDriver::answer(const QString& name) {
+  QFile file(QStringLiteral(BREVIO_TEST_MODELS "/") + name + QStringLiteral(".txt"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+bool ShellDriver::launch(const QString& program, const QStringList& environment) {
+  application = new QProcess;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("BREVIO_TEST_PROBE"), QStringLiteral("1"));
+  for (const QString& pair : environment) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+  application->setProcessEnvironment(env);
+  application->setProcessChannelMode(QProcess::ForwardedChannels);
+  application->start(program.isEmpty() ? QStringLiteral(BREVIO_BIN_DIR "/brevio") : program, {});
+  if (!application->waitForStarted(5000)) return false;
+  return waitFor([](const QJsonObject& p) { return !p.isEmpty(); }, 30000);
+}
+
+QJsonObject ShellDriver::probe() const {
+  QLocalSocket socket;
+  socket.connectToServer(socketPath());
+  if (!spinUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }, 2000)) return {};
+  socket.write("probe\n");
+  if (!spinUntil([&] { return socket.canReadLine(); }, 5000)) return {};
+  return QJsonDocument::fromJson(socket.readLine()).object();
+}
+
+bool ShellDriver::waitFor(const std::function<bool(const QJsonObject&)>& ok, int timeoutMs, QJsonObject* last) const {
+  QElapsedTimer timer;
+  timer.start();
+  for (;;) {
+    const QJsonObject answer = probe();
+    if (last) *last = answer;
+    if (!answer.isEmpty() && ok(answer)) return true;
+    if (timer.elapsed() > timeoutMs) return false;
+    QTest::qWait(100);
+  }
+}
+
+int ShellDriver::run(const QString& program, const QStringList& arguments, QByteArray* output, int timeoutMs) {
+  QProcess process;
+  process.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+  process.start(program, arguments);
+  if (!process.waitForStarted(5000)) return -1;
+  if (!spinUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs)) {
+    process.kill();
+    process.waitForFinished(2000);
+    return -1;
+  }
+  if (output) *output = process.readAllStandardOutput();
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void ShellDriver::click(QPoint at, int button) {
+  xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+  QTest::qWait(50);
+  xdotool({QStringLiteral("click"), QString::number(button)});
+}
+
+void ShellDriver::pressHotKey() {
+  xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+s")});
+  QTest::qWait(120);
+  xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt+s")});
+}
+
+quint64 ShellDriver::focusedWindow() {
+  QByteArray out;
+  run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &out);
+  return out.trimmed().toULongLong();
+}
+
+QRect ShellDriver::screenGeometry() { return QGuiApplication::primaryScreen()->geometry(); }
+
+QProcess* ShellDriver::startHelper(const QString& program, const QStringList& arguments) {
+  auto* process = new QProcess;
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process->start(program, arguments);
+  process->waitForStarted(5000);
+  helpers.append(process);
+  return process;
+}
+
+QString ShellDriver::screenshot(const QString& name) {
+  const QString dir = QStringLiteral(BREVIO_SHELL_SCREENSHOTS);
+  QDir().mkpath(dir);
+  const QString path = dir + u'/' + name + QStringLiteral(".png");
+  run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+  return path;
+}
+
+QRect ShellDriver::rect(const QJsonValue& value) {
+  const QJsonObject r = value.toObject();
+  return {r[u"x"].toInt(), r[u"y"].toInt(), r[u"width"].toInt(), r[u"height"].toInt()};
+}
+
+QRect ShellDriver::itemShowing(const QJsonObject& probe, const QString& text, const QString& type) {
+  for (const QJsonValue& value : probe[u"popover"][u"items"].toArray()) {
+    const QJsonObject item = value.toObject();
+    if (item[u"text"].toString() == text && item[u"type"].toString().contains(type)) return rect(item[u"geometry"]);
+  }
+  return {};
+}

@@ -1,0 +1,111 @@
+// The tray application on a desktop without a tray: it still runs, shows its
+// popover centred at launch and at every further launch, and the hot key works.
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "ShellDriver.h"
+
+namespace {
+
+bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
+bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
+QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
+bool finished(const QJsonObject& p) {
+  return !p[u"state"][u"hotkeyRunning"].toBool() && !p[u"state"][u"isWorking"].toBool();
+}
+
+class BlankWindow : public QRasterWindow {
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::white); }
+};
+
+QRect centred() {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  return {area.left() + (area.width() - 460) / 2, area.top() + (area.height() - 640) / 2, 460, 640};
+}
+
+}  // namespace
+
+class NoTrayTest : public QObject {
+  Q_OBJECT
+
+  ShellDriver driver;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    ShellDriver::installModel(QStringLiteral("answer"));
+    QVERIFY(driver.launch());
+  }
+
+  void thePopoverOpensCentredAtLaunch() {
+    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 10000);
+    const QJsonObject p = driver.probe();
+    QVERIFY(!p[u"tray"][u"available"].toBool());
+    QCOMPARE(ShellDriver::rect(p[u"popover"][u"geometry"]), centred());
+    QCOMPARE(ShellDriver::focusedWindow(), p[u"popover"][u"window"].toString().toULongLong());
+    ShellDriver::screenshot(QStringLiteral("no-tray-launch"));
+  }
+
+  void aPressOutsideClosesIt() {
+    ShellDriver::click(QPoint(100, 700));
+    SHELL_WAIT(driver, hidden(p), 5000);
+  }
+
+  void everyFurtherLaunchShowsItAgain() {
+    for (int launch = 0; launch < 2; ++launch) {
+      QProcess again;
+      again.setProcessChannelMode(QProcess::ForwardedChannels);
+      again.start(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {});
+      QVERIFY(again.waitForFinished(15000));
+      QCOMPARE(again.exitCode(), 0);
+      SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
+      QCOMPARE(ShellDriver::rect(driver.probe()[u"popover"][u"geometry"]), centred());
+      ShellDriver::click(QPoint(100, 700));
+      SHELL_WAIT(driver, hidden(p), 5000);
+    }
+  }
+
+  void theHotKeyFallsBackToTheClipboard() {
+    BlankWindow blank;
+    blank.setTitle(QStringLiteral("brevio-blank"));
+    blank.setGeometry(40, 40, 600, 400);
+    blank.show();
+    blank.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&blank));
+    const QString notes = QStringLiteral("  Notes from Monday:\r\nship the beta on Friday.  \n");
+    QGuiApplication::clipboard()->setText(notes);
+
+    ShellDriver::pressHotKey();
+    SHELL_WAIT(driver, shown(p) && finished(p) && !field(p, "output").isEmpty(), 60000);
+    const QJsonObject p = driver.probe();
+    QCOMPARE(field(p, "sourceLabel"), QStringLiteral("Clipboard"));
+    QCOMPARE(field(p, "sourceText"), QStringLiteral("Notes from Monday:\nship the beta on Friday."));
+    QCOMPARE(field(p, "output"), ShellDriver::answer(QStringLiteral("answer")));
+    QCOMPARE(field(p, "status"), QString());
+    QCOMPARE(QGuiApplication::clipboard()->text(), notes);
+    ShellDriver::screenshot(QStringLiteral("no-tray-hotkey-clipboard"));
+  }
+
+  void quitInTheFooterEndsIt() {
+    const QJsonObject p = driver.probe();
+    const QRect quit = ShellDriver::itemShowing(p, QStringLiteral("Quit"));
+    QVERIFY2(!quit.isEmpty(), qPrintable(QJsonDocument(p[u"popover"][u"items"].toArray()).toJson()));
+    ShellDriver::click(quit.center());
+    QVERIFY(driver.app()->waitForFinished(10000));
+    QCOMPARE(driver.app()->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(driver.app()->exitCode(), 0);
+    QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                           QStringLiteral("/brevio.socket")));
+  }
+};
+
+QTEST_MAIN(NoTrayTest)
+#include "test_shell_notray.moc"
