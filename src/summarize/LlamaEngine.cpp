@@ -95,6 +95,11 @@ LlamaEngine& LlamaEngine::shared() {
   return *instance;
 }
 
+LlamaEngine::~LlamaEngine() {
+  if (ctx) llama_free(ctx);
+  if (model) llama_model_free(model);
+}
+
 int LlamaEngine::threadCount() {
   // The processors this process may run on (its affinity, as `nproc` counts
   // them), so a CPU limit set by the user or a container is respected.

@@ -18,6 +18,9 @@ class LlamaEngine {
   static LlamaEngine& shared();
   // The application uses shared(); tests make engines of their own, one per model.
   LlamaEngine() = default;
+  // The shared engine lives until the process ends and is never destroyed;
+  // an engine of a test frees what it loaded.
+  ~LlamaEngine();
   LlamaEngine(const LlamaEngine&) = delete;
   LlamaEngine& operator=(const LlamaEngine&) = delete;
 
