@@ -22,7 +22,7 @@ bool PartFile::fail() {
 bool PartFile::open(const QString& dir, Kind kind) {
   const QByteArray folder = QFile::encodeName(dir);
   if (kind == Kind::unnamed) {
-    fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);  // less the umask, like any new file
     if (fd >= 0) return true;
     // EISDIR: a kernel without O_TMPFILE; EOPNOTSUPP: a file system without it.
     if (errno != EISDIR && errno != EOPNOTSUPP && errno != EINVAL) return fail();

@@ -1,10 +1,9 @@
 #include "TestServer.h"
 
-#include <sys/socket.h>
-
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <sys/socket.h>
 
 namespace {
 
@@ -20,23 +19,32 @@ const QByteArray& pattern() {
   return bytes;
 }
 
+}  // namespace
+
 // One connection: reads the request head, then plays the behaviour its path names.
 class Connection : public QObject {
  public:
-  Connection(QTcpSocket* socket, std::atomic<int>* requests, std::atomic<int>* pausedFirst)
-      : QObject(socket), socket(socket), requests(requests), pausedFirst(pausedFirst) {
+  Connection(QTcpSocket* socket, TestServer* server) : QObject(socket), socket(socket), server(server) {
     connect(socket, &QTcpSocket::readyRead, this, [this] { readHead(); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this] { pump(); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   }
 
+  void resume() {
+    total = announced;
+    ending = Ending::close;
+    pump();
+  }
+
  private:
+  enum class Ending { close, reset, stall, pause };
+
   void readHead() {
     if (started) return (void)socket->readAll();
     head += socket->readAll();
     if (!head.contains("\r\n\r\n")) return;
     started = true;
-    ++*requests;
+    ++server->requestCount;
     const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
     const QList<QByteArray> path = words.value(1).split('/');  // "", behaviour, argument
     const QByteArray behaviour = path.value(1);
@@ -44,19 +52,17 @@ class Connection : public QObject {
     if (behaviour == "status") {
       answer(QByteArray("HTTP/1.1 ") + path.value(2) + " Status\r\nContent-Length: 6\r\n", "status");
     } else if (behaviour == "body") {
-      send(n, n, true);
+      send(n, n, true, Ending::close);
     } else if (behaviour == "nolength") {
-      send(n, n, false);
+      send(n, n, false, Ending::close);
     } else if (behaviour == "reset") {
-      send(n, n / 2, true);
-      reset = true;
+      send(n, n / 2, true, Ending::reset);
     } else if (behaviour == "stallbody") {
-      send(n, n / 2, true);
-      stall = true;
+      send(n, n / 2, true, Ending::stall);
     } else if (behaviour == "pausefirst") {
-      const bool first = pausedFirst->fetch_add(1) == 0;
-      send(n, first ? n / 2 : n, true);
-      stall = first;
+      const bool first = server->pauseFirstCount.fetch_add(1) == 0;
+      if (first) server->paused.append(this);
+      send(n, first ? n / 2 : n, true, first ? Ending::pause : Ending::close);
     } else if (behaviour == "redirect") {
       answer("HTTP/1.1 302 Found\r\nLocation: /body/" + path.value(2) + "\r\nContent-Length: 0\r\n", "");
     } else if (behaviour == "garbage") {
@@ -75,11 +81,13 @@ class Connection : public QObject {
     socket->disconnectFromHost();
   }
 
-  void send(qint64 announced, qint64 limit, bool withLength) {
+  void send(qint64 length, qint64 limit, bool withLength, Ending end) {
     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
-    if (withLength) head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+    if (withLength) head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     socket->write(head + "\r\n");
+    announced = length;
     total = limit;
+    ending = end;
     streaming = true;
     pump();
   }
@@ -93,41 +101,45 @@ class Connection : public QObject {
       sent += size;
     }
     if (sent < total || socket->bytesToWrite() > 0) return;
-    streaming = false;
-    if (stall) return;
-    if (reset) {
-      // Linger 0: closing sends RST instead of FIN.
-      struct linger hard {
-        1, 0
-      };
-      ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-      socket->abort();
-      socket->deleteLater();
-      return;
+    switch (ending) {
+      case Ending::pause:
+      case Ending::stall:
+        return;
+      case Ending::reset: {
+        // Linger 0: closing sends RST instead of FIN.
+        struct linger hard {1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        streaming = false;
+        socket->abort();
+        socket->deleteLater();
+        return;
+      }
+      case Ending::close:
+        streaming = false;
+        socket->disconnectFromHost();
+        return;
     }
-    socket->disconnectFromHost();
   }
 
   QTcpSocket* socket;
-  std::atomic<int>* requests;
-  std::atomic<int>* pausedFirst;
+  TestServer* server;
   QByteArray head;
-  bool started = false, streaming = false, reset = false, stall = false;
-  qint64 total = 0, sent = 0;
+  bool started = false, streaming = false;
+  Ending ending = Ending::close;
+  qint64 announced = 0, total = 0, sent = 0;
 };
-
-}  // namespace
 
 TestServer::TestServer() {
   thread.start();
   QSemaphore listening;
   auto* server = new QTcpServer;
   server->moveToThread(&thread);
+  listener = server;
   QMetaObject::invokeMethod(server, [this, server, &listening] {
     server->listen(QHostAddress::LocalHost, 0);
     port = server->serverPort();
     QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
-      while (QTcpSocket* socket = server->nextPendingConnection()) new Connection(socket, &requestCount, &pausedFirst);
+      while (QTcpSocket* socket = server->nextPendingConnection()) new Connection(socket, this);
     });
     QObject::connect(&thread, &QThread::finished, server, [server] { delete server; });
     listening.release();
@@ -138,6 +150,14 @@ TestServer::TestServer() {
 TestServer::~TestServer() {
   thread.quit();
   thread.wait();
+}
+
+void TestServer::releasePaused() {
+  QMetaObject::invokeMethod(listener, [this] {
+    for (const QPointer<Connection>& connection : std::as_const(paused))
+      if (connection) connection->resume();
+    paused.clear();
+  });
 }
 
 QUrl TestServer::url(const QString& path) const {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QThread>
 #include <QUrl>
 #include <atomic>
+
+class Connection;
 
 // An HTTP server on 127.0.0.1, on a thread of its own, whose behaviour is the
 // request's path:
@@ -16,7 +20,8 @@
 //   /short/N            Content-Length N, headers only, then close
 //   /stall              read the request, answer nothing
 //   /stallbody/N        Content-Length N, N/2 bytes, then nothing
-//   /pausefirst/N       like /stallbody/N the first time, like /body/N afterwards
+//   /pausefirst/N       200 with N bytes; the first such request pauses after N/2
+//                       bytes until releasePaused()
 // Bodies are made as they are sent; byte i of a body is bodyByte(i).
 class TestServer {
  public:
@@ -24,12 +29,16 @@ class TestServer {
   ~TestServer();
   QUrl url(const QString& path) const;
   int requests() const { return requestCount.load(); }
+  // Sends the rest of every paused body.
+  void releasePaused();
   static char bodyByte(qint64 offset) { return char(offset % 251); }
 
-  std::atomic<int> requestCount{0};
-  std::atomic<int> pausedFirst{0};
-
  private:
+  friend class Connection;
+  std::atomic<int> requestCount{0};
+  std::atomic<int> pauseFirstCount{0};
+  QList<QPointer<Connection>> paused;  // touched on the thread only
   QThread thread;
+  QObject* listener = nullptr;  // lives on the thread
   quint16 port = 0;
 };

@@ -224,9 +224,9 @@ class TestDownload : public QObject {
     checkBody(modelPath(), limit + 1);
   }
 
-  // A second start() while a download runs: the first one stops, its late
-  // reports never show, so progress starts again from 0 and only rises, and the
-  // state stays ready.
+  // A second start() while a download runs, and the first body then flowing
+  // again: the first download's late reports never show, so progress starts again
+  // from 0 and only rises, and the state ends ready once, for good.
   void startWhileDownloading() {
     const int before = server.requests();
     ModelManager manager(server.url(QStringLiteral("/pausefirst/%1").arg(limit + 1)));
@@ -235,9 +235,10 @@ class TestDownload : public QObject {
 
     Recorder recorder(manager);
     manager.start();
+    server.releasePaused();
     QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), 30000);
     QCOMPARE(manager.state(), State::ready());
-    QTest::qWait(200);
+    QTest::qWait(300);
     QCOMPARE(recorder.states.last(), State::ready());
     QCOMPARE(recorder.states.count(State::ready()), 1);
     QCOMPARE(recorder.states.first(), State::downloading(0.0));
