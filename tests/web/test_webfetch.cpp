@@ -1,0 +1,288 @@
+// Fetching pages from a server on 127.0.0.1 that the test runs: addresses,
+// statuses, bodies, the request we send, the fetch action, and brevio-cli.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+#include "HttpServer.h"
+#include "model/ModelManager.h"
+#include "sources/HTMLText.h"
+#include "state/AppError.h"
+#include "state/AppState.h"
+#include "summarize/Brevio.h"
+
+namespace {
+
+const QByteArray userAgent = "Mozilla/5.0 (Macintosh) Brevio/1.0";
+
+QByteArray article(const QByteArray& words) {
+  return "<html><head><title>Brewing</title></head>\n<body><p>" + words +
+         " is how the page begins, in a sentence long enough to keep.</p>"
+         "<p>A second paragraph follows with more than thirty characters.</p></body></html>";
+}
+
+HttpServer::Response ok(const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers = {}) {
+  HttpServer::Response r;
+  r.body = body;
+  r.headers = headers;
+  return r;
+}
+
+HttpServer::Response status(int code, const QByteArray& body = {}) {
+  HttpServer::Response r;
+  r.status = code;
+  r.body = body;
+  return r;
+}
+
+struct Outcome {
+  bool failed = false;
+  QString text;  // the reader text, or the error's message
+};
+
+// Runs the fetch on a thread of its own, as the application does, while this
+// thread serves the request.
+Outcome fetchAway(const QString& address) {
+  Outcome outcome;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    try {
+      outcome.text = HTMLText::fetch(address);
+    } catch (const AppError& error) {
+      outcome.failed = true;
+      outcome.text = error.message;
+    }
+    done = true;
+  });
+  QDeadlineTimer deadline(15'000);
+  while (!done && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  worker.join();
+  return outcome;
+}
+
+}  // namespace
+
+class TestWebFetch : public QObject {
+  Q_OBJECT
+  HttpServer server;
+  QString pageText;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    server.route("/page", ok(article("Warm the pot first")));
+    server.route("/old", HttpServer::Response{301, {{"Location", "/page"}}, {}});
+    server.route("/missing", status(404, article("Not found")));
+    server.route("/broken", status(500, article("Server error")));
+    server.route("/empty", status(204));
+    server.route("/short", ok("<html><body><p>Too short to read, really.</p></body></html>"));
+    server.route("/latin1", ok(article("Caf\xe9 cr\xe8me and na\xefve")));
+    server.route("/utf8", ok(article("Caf\xc3\xa9 cr\xc3\xa8me"), {{"Content-Type", "text/html; charset=iso-8859-1"}}));
+    server.route("/cookie", ok(article("A cookie is set here"), {{"Set-Cookie", "session=secret; Path=/"}}));
+    pageText = HTMLText::readerText(QString::fromLatin1(article("Warm the pot first")));
+  }
+
+  void addresses_data() {
+    QTest::addColumn<QString>("typed");  // %1 is the server's host and port
+    QTest::addColumn<QString>("expected");
+    const QString invalid = QStringLiteral("Enter a valid web address.");
+    QTest::newRow("http") << "http://%1/page" << QString();
+    QTest::newRow("white space around") << " \t http://%1/page \n" << QString();
+    QTest::newRow("scheme in capitals") << "HTTP://%1/page" << invalid;
+    QTest::newRow("scheme capitalised") << "Http://%1/page" << invalid;
+    QTest::newRow("ftp") << "ftp://%1/page" << invalid;
+    QTest::newRow("file") << "file:///etc/hostname" << invalid;
+    QTest::newRow("other scheme with ://") << "mailto://someone@%1" << invalid;
+    QTest::newRow("spaces inside") << "not a web address" << invalid;
+    QTest::newRow("empty") << "" << invalid;
+    QTest::newRow("only a scheme") << "https://" << invalid;
+    QTest::newRow("bad port") << "javascript:alert(1)" << invalid;
+  }
+  void addresses() {
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    const Outcome outcome = fetchAway(QString(typed).replace(u"%1"_qs, server.hostAndPort()));
+    QCOMPARE(outcome.failed, !expected.isNull());
+    QCOMPARE(outcome.text, expected.isNull() ? pageText : expected);
+  }
+
+  // Without "://" the address gets "https://": the server sees a TLS greeting,
+  // and the failure is the client's own.
+  void addressWithoutSchemeUsesHttps() {
+    const qsizetype before = server.received.size();
+    const Outcome outcome = fetchAway(server.hostAndPort() + u"/page");
+    QVERIFY(outcome.failed);
+    QVERIFY(outcome.text != u"Enter a valid web address.");
+    QVERIFY(!outcome.text.isEmpty());
+    const QList<QByteArray> requests = server.requestsSince(before);
+    QCOMPARE(requests.size(), 1);
+    QVERIFY(requests[0].startsWith("\x16\x03"));  // a TLS handshake record
+  }
+
+  void statuses_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("404") << "/missing"
+                         << "The page returned HTTP 404.";
+    QTest::newRow("500") << "/broken"
+                         << "The page returned HTTP 500.";
+    QTest::newRow("204 passes, then has no text") << "/empty"
+                                                  << "Couldn't find readable text on that page.";
+    QTest::newRow("under 80 characters") << "/short"
+                                         << "Couldn't find readable text on that page.";
+    QTest::newRow("unknown path") << "/nowhere"
+                                  << "The page returned HTTP 404.";
+  }
+  void statuses() {
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    const Outcome outcome = fetchAway(server.url(path.toLatin1()));
+    QVERIFY(outcome.failed);
+    QCOMPARE(outcome.text, expected);
+  }
+
+  void bodies_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("not UTF-8: Latin-1") << "/latin1" << u"Café crème and naïve is how"_qs;
+    QTest::newRow("UTF-8 whatever the header says") << "/utf8" << u"Café crème is how"_qs;
+  }
+  void bodies() {
+    QFETCH(QString, path);
+    QFETCH(QString, first);
+    const Outcome outcome = fetchAway(server.url(path.toLatin1()));
+    QVERIFY2(!outcome.failed, qPrintable(outcome.text));
+    QVERIFY2(outcome.text.startsWith(u"Brewing\n\n" + first), qPrintable(outcome.text));
+  }
+
+  void requestCarriesOnlyOurUserAgent() {
+    QVERIFY(!fetchAway(server.url("/page")).failed);
+    const QByteArray request = server.lastRequest();
+    QVERIFY(request.startsWith("GET /page HTTP/1.1\r\n"));
+    QCOMPARE(HttpServer::header(request, "User-Agent"), userAgent);
+    for (const char* name : {"Cookie", "Authorization", "Referer", "Cache-Control", "If-Modified-Since"})
+      QVERIFY2(!HttpServer::hasHeader(request, name), name);
+  }
+
+  void cookiesDoNotOutliveTheirRequest() {
+    QVERIFY(!fetchAway(server.url("/cookie")).failed);
+    QVERIFY(!fetchAway(server.url("/cookie")).failed);
+    const QByteArray second = server.lastRequest();
+    QVERIFY(second.startsWith("GET /cookie "));
+    QVERIFY2(!HttpServer::hasHeader(second, "Cookie"), second.constData());
+  }
+
+  void redirectsAreFollowed() {
+    const qsizetype before = server.received.size();
+    const Outcome outcome = fetchAway(server.url("/old"));
+    QCOMPARE(outcome.text, pageText);
+    const QList<QByteArray> requests = server.requestsSince(before);
+    QCOMPARE(requests.size(), 2);
+    QVERIFY(requests[0].startsWith("GET /old "));
+    QVERIFY(requests[1].startsWith("GET /page "));
+    QCOMPARE(HttpServer::header(requests[1], "User-Agent"), userAgent);
+  }
+
+  void transportFailureShowsTheClientsDescription() {
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const Outcome outcome = fetchAway(QStringLiteral("http://127.0.0.1:%1/page").arg(port));
+    QVERIFY(outcome.failed);
+    QCOMPARE(outcome.text, QStringLiteral("Connection refused"));
+  }
+
+  // The action: progress first, then the page becomes the source under the
+  // address exactly as typed, and the summary starts.
+  void fetchActionSetsTheSource() {
+    AppState state;
+    ModelManager::shared().setState(ModelManager::State::ready());
+    state.setGenerate([](auto&&...) { return QStringLiteral("The summary."); });
+    const QString typed = u"  "_qs + server.url("/page") + u" "_qs;
+    state.setUrlString(typed);
+    state.setErrorMessage(QStringLiteral("an old error"));
+    state.fetchURL();
+    QVERIFY(state.isWorking());
+    QCOMPARE(state.status(), QStringLiteral("Fetching page…"));
+    QVERIFY(!state.hasError());
+    state.setUrlString(QStringLiteral("typed later"));  // read once, at the start
+    QTRY_COMPARE(state.sourceLabel(), typed);
+    QCOMPARE(state.sourceText(), Brevio::normalize(pageText));
+    QTRY_COMPARE(state.output(), QStringLiteral("The summary."));
+    QTRY_VERIFY(!state.isWorking());
+    QVERIFY(!state.hasError());
+  }
+
+  void fetchActionFailureKeepsWhatWasShown_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("status") << server.url("/missing") << "The page returned HTTP 404.";
+    QTest::newRow("address") << "ftp://example.org/"
+                             << "Enter a valid web address.";
+    QTest::newRow("no text") << server.url("/short") << "Couldn't find readable text on that page.";
+  }
+  void fetchActionFailureKeepsWhatWasShown() {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    AppState state;
+    state.setSourceText(QStringLiteral("Earlier text"));
+    state.setSourceLabel(QStringLiteral("Earlier label"));
+    state.setOutput(QStringLiteral("Earlier summary"));
+    state.setUrlString(typed);
+    state.fetchURL();
+    QTRY_COMPARE(state.errorMessage(), message);
+    QVERIFY(!state.isWorking());
+    QCOMPARE(state.status(), QString());
+    QCOMPARE(state.sourceText(), QStringLiteral("Earlier text"));
+    QCOMPARE(state.sourceLabel(), QStringLiteral("Earlier label"));
+    QCOMPARE(state.output(), QStringLiteral("Earlier summary"));
+  }
+
+  void cli_data() {
+    QTest::addColumn<QStringList>("arguments");  // %1 in an argument is the server's host and port
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("read") << QStringList{"read", "http://%1/page"} << 0 << Brevio::normalize(pageText) + u'\n'
+                          << QString();
+    QTest::newRow("read 404") << QStringList{"read", "http://%1/missing"} << 1 << QString()
+                              << "The page returned HTTP 404.\n";
+    QTest::newRow("read bad scheme") << QStringList{"read", "ftp://%1/page"} << 1 << QString()
+                                     << "Enter a valid web address.\n";
+  }
+  void cli() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    for (QString& a : arguments) a.replace(u"%1"_qs, server.hostAndPort());
+    QProcess process;
+    process.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"), arguments);
+    // The server answers on this thread, so wait by running its events.
+    QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 20'000);
+    QCOMPARE(process.exitCode(), exitCode);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), out);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), err);
+  }
+
+  void cliSummarizesAPage() {
+    QFile answer(QStringLiteral(BREVIO_TEST_MODELS "/answer.txt"));
+    QVERIFY(answer.open(QIODevice::ReadOnly));
+    QProcess process;
+    process.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
+                  {QStringLiteral("summarize"), QStringLiteral("--model"),
+                   QStringLiteral(BREVIO_TEST_MODELS "/answer.gguf"), server.url("/page")});
+    QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 60'000);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
+             QString::fromUtf8(answer.readAll()).trimmed());
+    QVERIFY(server.lastRequest().startsWith("GET /page "));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWebFetch)
+#include "test_webfetch.moc"
