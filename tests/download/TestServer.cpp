@@ -1,9 +1,14 @@
 #include "TestServer.h"
 
+#include <sys/socket.h>
+
+#include <QFile>
 #include <QSemaphore>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <sys/socket.h>
 
 namespace {
 
@@ -107,7 +112,9 @@ class Connection : public QObject {
         return;
       case Ending::reset: {
         // Linger 0: closing sends RST instead of FIN.
-        struct linger hard {1, 0};
+        struct linger hard {
+          1, 0
+        };
         ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
         streaming = false;
         socket->abort();
@@ -129,10 +136,26 @@ class Connection : public QObject {
   qint64 announced = 0, total = 0, sent = 0;
 };
 
-TestServer::TestServer() {
+TestServer::TestServer() : TestServer(QString(), QString()) {}
+
+TestServer::TestServer(const QString& certificatePath, const QString& keyPath) {
+  QTcpServer* server = nullptr;
+  if (certificatePath.isEmpty()) {
+    server = new QTcpServer;
+  } else {
+    QFile certificate(certificatePath), key(keyPath);
+    certificate.open(QIODevice::ReadOnly);
+    key.open(QIODevice::ReadOnly);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(certificate.readAll()));
+    configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+    auto* secure = new QSslServer;
+    secure->setSslConfiguration(configuration);
+    server = secure;
+    tls = true;
+  }
   thread.start();
   QSemaphore listening;
-  auto* server = new QTcpServer;
   server->moveToThread(&thread);
   listener = server;
   QMetaObject::invokeMethod(server, [this, server, &listening] {
@@ -161,5 +184,5 @@ void TestServer::releasePaused() {
 }
 
 QUrl TestServer::url(const QString& path) const {
-  return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
+  return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(tls ? u"https" : u"http").arg(port).arg(path));
 }

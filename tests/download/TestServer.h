@@ -26,6 +26,8 @@ class Connection;
 class TestServer {
  public:
   TestServer();
+  // Over TLS with this certificate and key (PEM files): https:// addresses.
+  TestServer(const QString& certificatePath, const QString& keyPath);
   ~TestServer();
   QUrl url(const QString& path) const;
   int requests() const { return requestCount.load(); }
@@ -41,4 +43,5 @@ class TestServer {
   QThread thread;
   QObject* listener = nullptr;  // lives on the thread
   quint16 port = 0;
+  bool tls = false;
 };

@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -256,6 +258,31 @@ class TestDownload : public QObject {
       manager.start();
       QTRY_VERIFY_WITH_TIMEOUT(manager.fraction() > 0.49, 30000);
     }
+    QCOMPARE(entries(dataFolder()), QStringList{});
+  }
+
+  // TLS is verified: a server whose certificate nobody vouches for gets no download.
+  void untrustedCertificate() {
+    QTemporaryDir keys;
+    const QString certificate = keys.filePath(QStringLiteral("cert.pem")),
+                  key = keys.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+         QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate,
+         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+         QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    QVERIFY(openssl.waitForFinished(30000));
+    QCOMPARE(openssl.exitCode(), 0);
+
+    TestServer secure(certificate, key);
+    ModelManager manager(secure.url(QStringLiteral("/body/%1").arg(limit + 1)));
+    manager.start();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.kind() != Kind::downloading, 30000);
+    QCOMPARE(manager.kind(), Kind::failed);
+    QVERIFY2(manager.message().contains(u"certificate"), qPrintable(manager.message()));
+    QVERIFY(!QFileInfo::exists(modelPath()));
     QCOMPARE(entries(dataFolder()), QStringList{});
   }
 
