@@ -84,18 +84,24 @@ class Processes {
   // A bare X server of its own (no window manager, nothing on its root
   // window); answers its DISPLAY, e.g. ":7", or an empty string.
   QString startXvfb() {
-    QProcess* server =
-        start(QStringLiteral("Xvfb"),
-              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
-    if (!server) return {};
-    QByteArray out;
-    for (int i = 0; i < 200 && !out.contains('\n') && server->state() == QProcess::Running; ++i) {
-      server->waitForReadyRead(50);
-      out += server->readAllStandardOutput();
+    // Servers starting at the same moment may pick the same number; the loser exits, so try again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      QProcess* server =
+          start(QStringLiteral("Xvfb"),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                 QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24")});
+      if (!server) continue;
+      QByteArray out;
+      for (int i = 0; i < 600 && !out.contains('\n') && server->state() == QProcess::Running; ++i) {
+        server->waitForReadyRead(50);
+        out += server->readAllStandardOutput();
+      }
+      const QByteArray number = out.trimmed();
+      if (!number.isEmpty() && server->state() == QProcess::Running)
+        return QStringLiteral(":") + QString::fromLatin1(number);
+      QTest::qWait(100);
     }
-    const QByteArray number = out.trimmed();
-    return number.isEmpty() ? QString() : QStringLiteral(":") + QString::fromLatin1(number);
+    return {};
   }
 
   void stopAll() {
