@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -6,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "TestServer.h"
@@ -258,6 +261,25 @@ class TestDownload : public QObject {
       manager.start();
       QTRY_VERIFY_WITH_TIMEOUT(manager.fraction() > 0.49, 30000);
     }
+    QCOMPARE(entries(dataFolder()), QStringList{});
+  }
+
+  // The disk refusing the body (here: a file size limit) fails the download
+  // with the platform's words and leaves nothing behind.
+  void writeFailure() {
+    QDir().mkpath(dataFolder());
+    struct rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 10'000'000;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ModelManager manager(server.url(QStringLiteral("/body/%1").arg(limit + 1)));
+    manager.start();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.kind() != Kind::downloading, 30000);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(manager.state(), State::failed(platformError(EFBIG)));
     QCOMPARE(entries(dataFolder()), QStringList{});
   }
 
