@@ -76,6 +76,10 @@ bool ShellDriver::launch(const QString& program, const QStringList& environment)
   return waitFor([](const QJsonObject& p) { return !p.isEmpty(); }, 30000);
 }
 
+bool ShellDriver::waitForExit(int timeoutMs) {
+  return spinUntil([this] { return application->state() == QProcess::NotRunning; }, timeoutMs);
+}
+
 QJsonObject ShellDriver::probe() const {
   QLocalSocket socket;
   socket.connectToServer(socketPath());

@@ -29,6 +29,8 @@ class ShellDriver {
   // until it answers. False when it does not.
   bool launch(const QString& program = QString(), const QStringList& environment = {});
   QProcess* app() const { return application; }
+  // Waits until the application has ended (also when it has already).
+  bool waitForExit(int timeoutMs);
 
   // What the application shows now; an empty object when it does not answer.
   QJsonObject probe() const;

@@ -64,7 +64,7 @@ class NoTrayTest : public QObject {
       QProcess again;
       again.setProcessChannelMode(QProcess::ForwardedChannels);
       again.start(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {});
-      QVERIFY(again.waitForFinished(15000));
+      QTRY_COMPARE_WITH_TIMEOUT(again.state(), QProcess::NotRunning, 15000);
       QCOMPARE(again.exitCode(), 0);
       SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
       QCOMPARE(ShellDriver::rect(driver.probe()[u"popover"][u"geometry"]), centred());
@@ -99,7 +99,9 @@ class NoTrayTest : public QObject {
     const QRect quit = ShellDriver::itemShowing(p, QStringLiteral("Quit"));
     QVERIFY2(!quit.isEmpty(), qPrintable(QJsonDocument(p[u"popover"][u"items"].toArray()).toJson()));
     ShellDriver::click(quit.center());
-    QVERIFY(driver.app()->waitForFinished(10000));
+    if (!driver.waitForExit(10000)) {
+      QFAIL(qPrintable(QStringLiteral("still running after a click at %1,%2").arg(quit.center().x()).arg(quit.center().y())));
+    }
     QCOMPARE(driver.app()->exitStatus(), QProcess::NormalExit);
     QCOMPARE(driver.app()->exitCode(), 0);
     QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +

@@ -284,7 +284,7 @@ class TrayTest : public QObject {
     QProcess second;
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {});
-    QVERIFY(second.waitForFinished(15000));
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 15000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
@@ -297,7 +297,7 @@ class TrayTest : public QObject {
     ShellDriver::screenshot(QStringLiteral("tray-menu"));
     // The menu's last item.
     ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
-    QVERIFY(driver.app()->waitForFinished(10000));
+    QVERIFY(driver.waitForExit(10000));
     QCOMPARE(driver.app()->exitStatus(), QProcess::NormalExit);
     QCOMPARE(driver.app()->exitCode(), 0);
     QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
