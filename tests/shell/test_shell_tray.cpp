@@ -240,20 +240,26 @@ class TrayTest : public QObject {
 
   void hotKeyWithoutASelectionReadsTheActiveWindow() {
     clearPrimarySelection();
-    terminal(QStringLiteral("brevio-window"), QStringLiteral("printf 'Quarterly revenue grew by twelve percent\\n'; exec sleep 600"),
-             {QStringLiteral("-geometry"), QStringLiteral("44x6+80+120"), QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
-              QStringLiteral("-fs"), QStringLiteral("18"), QStringLiteral("-bg"), QStringLiteral("white"),
-              QStringLiteral("-fg"), QStringLiteral("black")});
+    // Partly under the open popover, which must be out of the way while the window is captured.
+    terminal(QStringLiteral("brevio-window"),
+             QStringLiteral("printf 'Quarterly revenue grew by twelve percent\\n'; exec sleep 600"),
+             {QStringLiteral("-geometry"), QStringLiteral("44x6+560+160"), QStringLiteral("-fa"),
+              QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("18"), QStringLiteral("-bg"),
+              QStringLiteral("white"), QStringLiteral("-fg"), QStringLiteral("black")});
     ShellDriver::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QStringLiteral("^brevio-window$"),
-                          QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+                          QStringLiteral("^brevio-window$"), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+    QVERIFY(openWithIcon());
+    ShellDriver::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QStringLiteral("^brevio-window$"), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+    ShellDriver::screenshot(QStringLiteral("hotkey-active-window-before"));
     ShellDriver::pressHotKey();
     SHELL_WAIT(driver, shown(p) && finished(p) && field(p, "sourceLabel") == QStringLiteral("Active window"), 60000);
     const QJsonObject p = driver.probe();
-    QVERIFY2(field(p, "sourceText").contains(QStringLiteral("revenue grew")), qPrintable(field(p, "sourceText")));
+    QCOMPARE(field(p, "sourceText"), QStringLiteral("Quarterly revenue grew by twelve percent"));
     QCOMPARE(field(p, "tab"), QStringLiteral("Capture"));
     QCOMPARE(field(p, "output"), answer);
     QVERIFY2(texts(p).contains(QStringLiteral("Active window")), qPrintable(texts(p)));
+    QVERIFY(p[u"popover"][u"active"].toBool());
     ShellDriver::screenshot(QStringLiteral("hotkey-active-window"));
   }
 
