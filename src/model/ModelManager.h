@@ -60,6 +60,8 @@ class ModelManager : public QObject {
   static QUrl defaultURL();
 
   QUrl url() const { return modelURL; }
+  // Where the next start() downloads from; only the tray application's test build changes it.
+  void setURL(const QUrl& url) { modelURL = url; }
 
   // Begins a download; main thread. A download still running from an earlier
   // start() is superseded: it stops, and nothing it reports afterwards counts.
