@@ -21,7 +21,9 @@ Display* display() {
   static bool tried = false;
   if (!tried) {
     tried = true;
-    if (QGuiApplication::platformName() == u"xcb") connection = XOpenDisplay(nullptr);
+    // The server Qt talks to, even when it was chosen with -display.
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11) connection = XOpenDisplay(x11->display() ? DisplayString(x11->display()) : nullptr);
   }
   return connection;
 }

@@ -2,14 +2,30 @@
 //   clip_helper serve MIME FILE [MIME FILE ...]   owns CLIPBOARD with these formats
 //   clip_helper primary TEXT                      owns PRIMARY with TEXT
 //   clip_helper copier TITLE TEXT [--select]      a text window that copies its selection on Control-C
+//   clip_helper imagecopier TITLE                 a window that copies only an image on Control-C
 // Prints "ready" once it owns the selection or shows its window, then runs until stopped.
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextStream>
 #include <QTimer>
+
+namespace {
+class ImageCopier : public QWidget {
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Copy)) {
+      QImage image(5, 5, QImage::Format_RGB32);
+      image.fill(Qt::green);
+      QGuiApplication::clipboard()->setImage(image);
+    }
+  }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -44,6 +60,17 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &editor, ready);
     return app.exec();
   }
-  QTextStream(stderr) << "usage: clip_helper serve MIME FILE ... | primary TEXT | copier TITLE TEXT [--select]\n";
+  if (args.value(0) == u"imagecopier" && args.size() == 2) {
+    ImageCopier window;
+    window.setWindowTitle(args[1]);
+    window.resize(200, 200);
+    window.setFocusPolicy(Qt::StrongFocus);
+    window.show();
+    window.setFocus();
+    QTimer::singleShot(0, &window, ready);
+    return app.exec();
+  }
+  QTextStream(stderr)
+      << "usage: clip_helper serve MIME FILE ... | primary TEXT | copier TITLE TEXT [--select] | imagecopier TITLE\n";
   return 2;
 }

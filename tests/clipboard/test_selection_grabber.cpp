@@ -242,6 +242,23 @@ class TestSelectionGrabber : public QObject {
     }
   }
 
+  void imageOnlyCopyGivesNoneAndRestores() {
+    QVERIFY(clipboardFromXclip("kept text"));
+    const Clipboard::Snapshot snapshot = Clipboard::readItems();
+    const QString title = QStringLiteral("brevio-image-copier");
+    QVERIFY(processes.start(BREVIO_CLIP_HELPER, {QStringLiteral("imagecopier"), title}, {}, true, true));
+    const QString window = ClipSupport::windowByTitle(title);
+    QVERIFY(!window.isEmpty() && ClipSupport::focus(window));
+    primaryOurs(QStringLiteral("ours"));
+    const quint64 count = Clipboard::changeCount();
+    const Outcome o = grab();
+    QVERIFY(o.answered);
+    QCOMPARE(o.answer, Answer());
+    QVERIFY(Clipboard::changeCount() != count);  // the image did arrive
+    QCOMPARE(Clipboard::readItems(), snapshot);
+    QCOMPARE(readAs(QStringLiteral("UTF8_STRING")), std::optional<QByteArray>("kept text"));
+  }
+
   void nothingCopiedLeavesTheClipboardAlone() {
     QProcess* owner = clipboardFromXclip("untouched");
     QVERIFY(owner);
