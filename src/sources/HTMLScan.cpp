@@ -1,5 +1,7 @@
 #include "sources/HTMLScan.h"
 
+#include "state/Text.h"
+
 namespace HTMLScan {
 
 namespace {
@@ -35,9 +37,9 @@ qsizetype findOpen(QStringView s, qsizetype from, QStringView name) {
 qsizetype findClose(QStringView s, qsizetype from, QStringView name) {
   const qsizetype length = name.size() + 3;
   while (true) {
-    const qsizetype p = s.indexOf(QLatin1String("</"), from);
+    const qsizetype p = s.indexOf(u'<', from);
     if (p < 0) return -1;
-    if (p + length <= s.size() && nameAt(s, p + 2, name) && s[p + length - 1] == u'>') return p;
+    if (p + length <= s.size() && s[p + 1] == u'/' && nameAt(s, p + 2, name) && s[p + length - 1] == u'>') return p;
     from = p + 1;
   }
 }
@@ -136,6 +138,34 @@ bool isSpace(char32_t c) {
   }
 }
 
+qsizetype characterCount(QStringView s) {
+  const qsizetype n = s.size();
+  const auto ascii = [&](qsizetype i) { return s[i].unicode() < 0x80; };
+  const auto crlf = [&](qsizetype i) { return s[i] == u'\r' && s[i + 1] == u'\n'; };  // at i and i + 1
+  // A boundary certainly lies before position i (0 < i < n).
+  const auto cut = [&](qsizetype i) { return ascii(i - 1) && ascii(i) && !crlf(i - 1); };
+  qsizetype count = 0;
+  qsizetype i = 0;
+  while (i < n) {
+    if (ascii(i)) {
+      qsizetype j = i;
+      while (j < n && ascii(j)) ++j;
+      // Leave the run's last character to the stretch after it, which it may join.
+      qsizetype end = j < n ? j - 1 : j;
+      if (end > i && end < n && crlf(end - 1)) --end;
+      for (qsizetype k = i; k < end; ++k)
+        if (!(k + 1 < end && crlf(k))) ++count;
+      i = end;
+      if (i >= n) break;
+    }
+    qsizetype k = i + 1;
+    while (k < n && !cut(k)) ++k;
+    count += Text::characterCount(s.mid(i, k - i).toString());
+    i = k;
+  }
+  return count;
+}
+
 bool isPlainName(QStringView name) {
   if (name.isEmpty()) return false;
   for (QChar c : name) {
@@ -150,9 +180,20 @@ QString removeComments(const QString& text) {
   Rewriter out(text);
   qsizetype from = 0;
   while (true) {
-    const qsizetype open = s.indexOf(QLatin1String("<!--"), from);
+    const qsizetype open = s.indexOf(u'<', from);
     if (open < 0) break;
-    const qsizetype close = s.indexOf(QLatin1String("-->"), open + 4);
+    if (!s.mid(open + 1).startsWith(u"!--")) {
+      from = open + 1;
+      continue;
+    }
+    // The first "-->" that starts after the opening "<!--".
+    qsizetype close = -1;
+    for (qsizetype gt = s.indexOf(u'>', open + 6); gt >= 0; gt = s.indexOf(u'>', gt + 1)) {
+      if (s[gt - 1] == u'-' && s[gt - 2] == u'-') {
+        close = gt - 2;
+        break;
+      }
+    }
     if (close < 0) break;
     out.replace(open, close + 3, {});
     from = close + 3;
@@ -199,8 +240,12 @@ QString breakAtBlockEnds(const QString& text) {
   Rewriter out(text);
   qsizetype from = 0;
   while (true) {
-    const qsizetype p = s.indexOf(QLatin1String("</"), from);
+    const qsizetype p = s.indexOf(u'<', from);
     if (p < 0) break;
+    if (p + 1 >= s.size() || s[p + 1] != u'/') {
+      from = p + 1;
+      continue;
+    }
     // Every alternative is followed by ">", so at most one of them can match.
     qsizetype end = -1;
     const qsizetype n = p + 2;

@@ -25,6 +25,11 @@ bool isSpace(char32_t c);
 // True when the tag names can be matched by these scans: ASCII letters, digits, underscores.
 bool isPlainName(QStringView name);
 
+// Text::characterCount, without a boundary finder over plain ASCII: two ASCII
+// characters other than CR LF always have a grapheme boundary between them, so
+// only the stretches around other characters need the finder.
+qsizetype characterCount(QStringView text);
+
 struct Span {
   qsizetype begin;
   qsizetype end;

@@ -12,7 +12,7 @@ namespace HTMLText {
 namespace {
 
 struct NamedEntity {
-  const char16_t* entity;
+  QStringView entity;
   char16_t replacement;
 };
 
@@ -46,15 +46,18 @@ int hexValue(QChar c) {
 // is not a hex digit, the optional x never needs to be given back, so a plain
 // scan finds exactly the matches the pattern finds.
 QString decodeNumeric(const QString& text) {
-  if (!text.contains(QLatin1String("&#"))) return text;
   QString out;
-  out.reserve(text.size());
+  bool changed = false;
   const qsizetype n = text.size();
   qsizetype copied = 0;
   qsizetype i = 0;
   while (i < n) {
-    const qsizetype amp = text.indexOf(QLatin1String("&#"), i);
+    const qsizetype amp = text.indexOf(u'&', i);
     if (amp < 0) break;
+    if (amp + 1 >= n || text.at(amp + 1) != u'#') {
+      i = amp + 1;
+      continue;
+    }
     qsizetype j = amp + 2;
     const bool hex = j < n && text.at(j) == u'x';
     if (hex) ++j;
@@ -81,6 +84,10 @@ QString decodeNumeric(const QString& text) {
         break;
       }
     }
+    if (!changed) {
+      out.reserve(text.size());
+      changed = true;
+    }
     out.append(QStringView(text).mid(copied, amp - copied));
     const bool scalar = value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
     if (parsed && scalar) {
@@ -90,7 +97,55 @@ QString decodeNumeric(const QString& text) {
     copied = j + 1;
     i = j + 1;
   }
+  if (!changed) return text;
   out.append(QStringView(text).mid(copied));
+  return out;
+}
+
+// The named pass in one scan. Applying the table's entries one after another
+// differs from a single scan in one way only: the "&" that "&amp;" leaves can
+// begin an entity that comes later in the table ("&amp;lt;" ends as "<"). No
+// other replacement is an "&", and none is a letter, digit, "#" or ";", so none
+// can join its neighbours into a new entity.
+QString decodeNamed(const QString& text) {
+  const QStringView s(text);
+  QString out;
+  qsizetype copied = 0;
+  const auto entityAt = [&](qsizetype i) -> qsizetype {
+    if (i + 1 >= s.size()) return -1;
+    const QChar second = s[i + 1];
+    for (qsizetype e = 0; e < qsizetype(namedEntities.size()); ++e) {
+      const QStringView entity = namedEntities[e].entity;
+      if (entity[1] == second && s.mid(i, entity.size()) == entity) return e;
+    }
+    return -1;
+  };
+  constexpr qsizetype ampEntry = 1;
+  for (qsizetype i = s.indexOf(u'&'); i >= 0; i = s.indexOf(u'&', i)) {
+    qsizetype e = entityAt(i);
+    if (e < 0) {
+      ++i;
+      continue;
+    }
+    if (out.isNull()) out.reserve(text.size());
+    out.append(s.mid(copied, i - copied));
+    qsizetype end = i + namedEntities[e].entity.size();
+    if (e == ampEntry) {
+      // "&" + the rest of a later entry, with no "&" of its own.
+      for (qsizetype later = ampEntry + 1; later < qsizetype(namedEntities.size()); ++later) {
+        const QStringView tail = namedEntities[later].entity.mid(1);
+        if (s.mid(end).startsWith(tail)) {
+          e = later;
+          end += tail.size();
+          break;
+        }
+      }
+    }
+    out.append(QChar(namedEntities[e].replacement));
+    copied = i = end;
+  }
+  if (out.isNull()) return text;
+  out.append(s.mid(copied));
   return out;
 }
 
@@ -98,10 +153,7 @@ QString decodeNumeric(const QString& text) {
 
 QString decodeEntities(const QString& text) {
   if (!text.contains(u'&')) return text;
-  QString named = text;
-  for (const NamedEntity& e : namedEntities)
-    named.replace(QString::fromUtf16(e.entity), QString(QChar(e.replacement)), Qt::CaseSensitive);
-  return decodeNumeric(named);
+  return decodeNumeric(decodeNamed(text));
 }
 
 namespace {
@@ -134,20 +186,20 @@ std::optional<QList<QString>> bodiesByPattern(const QString& html, const QString
 // The longest candidate by character count, the earliest among equals. A
 // candidate's count never exceeds its UTF-16 length, so candidates shorter
 // than the best count so far need no counting.
-qsizetype longestIndex(const QList<QStringView>& candidates) {
+struct Longest {
+  qsizetype index = -1;
+  qsizetype count = -1;
+};
+Longest longest(const QList<QStringView>& candidates) {
   QList<qsizetype> order(candidates.size());
   for (qsizetype i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](qsizetype a, qsizetype b) { return candidates[a].size() > candidates[b].size(); });
-  qsizetype best = -1;
-  qsizetype bestCount = -1;
+  Longest best;
   for (qsizetype i : order) {
-    if (candidates[i].size() < bestCount) break;
-    const qsizetype count = Text::characterCount(candidates[i].toString());
-    if (count > bestCount || (count == bestCount && i < best)) {
-      best = i;
-      bestCount = count;
-    }
+    if (candidates[i].size() < best.count) break;
+    const qsizetype count = HTMLScan::characterCount(candidates[i]);
+    if (count > best.count || (count == best.count && i < best.index)) best = {i, count};
   }
   return best;
 }
@@ -167,9 +219,9 @@ std::optional<QString> largestMatch(const QString& html, const QString& tag) {
     for (const QString& body : owned) candidates.append(body);
   }
   if (candidates.isEmpty()) return std::nullopt;
-  const QString best = candidates[longestIndex(candidates)].toString();
-  if (!Text::longerThan(best, contentThreshold)) return std::nullopt;
-  return best;
+  const Longest best = longest(candidates);
+  if (best.count <= contentThreshold) return std::nullopt;
+  return candidates[best.index].toString();
 }
 
 QString readerText(const QString& html) {
@@ -199,7 +251,7 @@ QString readerText(const QString& html) {
   QString joined;
   for (QStringView piece : QStringView(content).split(u'\n')) {
     const QString line = Text::trimmedBlanks(piece.toString());
-    if (!Text::longerThan(line, lineThreshold - 1)) continue;
+    if (line.size() < lineThreshold || HTMLScan::characterCount(line) < lineThreshold) continue;
     if (!joined.isEmpty()) joined += QStringLiteral("\n\n");
     joined += line;
   }

@@ -172,6 +172,55 @@ class TestHTMLScan : public QObject {
     }
   }
 
+  // The count that skips the boundary finder over ASCII agrees with it. Qt's
+  // finder is not consistent where an extending character follows a control
+  // character (CR LF may split, a CR may join the character after it, depending
+  // on what came before), nor anywhere in a text with Indic script (it splits
+  // surrogate pairs there); such texts are left out.
+  void characterCountMatchesTheBoundaryFinder() {
+    const auto qtSplitsCrLf = [](const QString& t) {
+      for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+        const QChar next = t[i + 1];
+        if (t[i].category() == QChar::Other_Control &&
+            (next.category() == QChar::Mark_NonSpacing || next.category() == QChar::Mark_Enclosing ||
+             next.category() == QChar::Mark_SpacingCombining || next == u'\u200D' || next == u'\uFE0F'))
+          return true;
+      }
+      return false;
+    };
+    const QStringList parts = {"a",
+                               " ",
+                               "\r",
+                               "\n",
+                               "\r\n",
+                               "\t",
+                               "e\u0301",
+                               "\u0301",
+                               "\u200D",
+                               "\U0001F469",
+                               "\U0001F1E9",
+                               "\U0001F1EA",
+                               "\uAC00",
+                               "\u1100\u1161",
+                               "\uFE0F",
+                               "x\u0308\u0308",
+                               "\u00E9",
+                               QString(QChar(0xD800)),
+                               QString(QChar(0xDC00))};
+    QRandomGenerator random(99);
+    for (int round = 0; round < 20000; ++round) {
+      QString text;
+      const int count = random.bounded(12);
+      for (int i = 0; i < count; ++i) text += parts[random.bounded(int(parts.size()))];
+      if (qtSplitsCrLf(text)) continue;
+      if (HTMLScan::characterCount(text) != Text::characterCount(text))
+        QFAIL(qPrintable(QStringLiteral("%1: %2 against %3")
+                             .arg(QString::fromLatin1(text.toUtf8().toHex(' ')))
+                             .arg(HTMLScan::characterCount(text))
+                             .arg(Text::characterCount(text))));
+    }
+  }
+
   // Each step, and the whole reader, on thousands of generated pages.
   void stepsMatchThePatterns() {
     QRandomGenerator random(20240611);
