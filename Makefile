@@ -22,8 +22,20 @@ build: deps
 	@$(CONFIGURE) -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The tray application; a second `make run` while it runs opens its popover.
 run: build
-	$(BUILD)/bin/brevio-cli --help
+	$(BUILD)/bin/brevio
+
+# The two programs, the menu entry and the icon. PREFIX=$HOME/.local installs for
+# one user without root; DESTDIR stages the files for a package.
+PREFIX ?= /usr/local
+install: build
+	install -D -m 755 $(BUILD)/bin/brevio "$(DESTDIR)$(PREFIX)/bin/brevio"
+	install -D -m 755 $(BUILD)/bin/brevio-cli "$(DESTDIR)$(PREFIX)/bin/brevio-cli"
+	install -D -m 644 data/brevio.desktop "$(DESTDIR)$(PREFIX)/share/applications/brevio.desktop"
+	install -D -m 644 data/brevio.svg "$(DESTDIR)$(PREFIX)/share/icons/hicolor/scalable/apps/brevio.svg"
+	@gtk-update-icon-cache -q -t "$(DESTDIR)$(PREFIX)/share/icons/hicolor" 2>/dev/null || true
+	@update-desktop-database -q "$(DESTDIR)$(PREFIX)/share/applications" 2>/dev/null || true
 
 test: test-plain test-asan test-tsan
 
