@@ -99,6 +99,7 @@ Item {
         fileMode: FileDialog.OpenFile
         nameFilters: Views.fileNameFilters
         modality: Qt.ApplicationModal
+        parentWindow: tab.Window.window
         onAccepted: if (selectedFile.toString() !== "") AppState.loadFile(selectedFile)
     }
 }

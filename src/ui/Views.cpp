@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 #include <QImageReader>
-#include <QMimeDatabase>
 #include <QSet>
 
 #include "state/AppState.h"
@@ -37,12 +36,14 @@ QString filter(const QString& title, const QStringList& patterns) {
   return title + QStringLiteral(" (") + unique.join(u' ') + u')';
 }
 
-QStringList patternsInheriting(const QString& parent) {
+// Text files people summarize; every other file can still be read as text
+// through the readers, but a filter listing hundreds of patterns is unusable.
+QStringList textPatterns() {
   QStringList patterns;
-  const QMimeDatabase db;
-  for (const QMimeType& type : db.allMimeTypes())
-    if (type.inherits(parent)) patterns << type.globPatterns();
-  patterns.sort();
+  for (const char* ext : {"txt", "text", "md", "markdown", "csv", "tsv", "log", "json", "xml", "html", "htm",
+                          "xhtml", "yaml", "yml", "toml", "ini", "conf", "tex", "rst", "org", "adoc", "srt", "vtt",
+                          "eml", "c", "h", "cpp", "hpp", "py", "js", "ts", "java", "go", "rs", "sh", "sql"})
+    patterns << QStringLiteral("*.") + QString::fromLatin1(ext);
   return patterns;
 }
 
@@ -53,7 +54,7 @@ QStringList Views::fileNameFilters() {
   for (const QByteArray& format : QImageReader::supportedImageFormats())
     images << QStringLiteral("*.") + QString::fromLatin1(format);
   images << QStringLiteral("*.heic") << QStringLiteral("*.heif");
-  const QStringList text = patternsInheriting(QStringLiteral("text/plain"));
+  const QStringList text = textPatterns();
   const QStringList pdf{QStringLiteral("*.pdf")};
   const QStringList plain{QStringLiteral("*.txt"), QStringLiteral("*.text")};
   const QStringList rtf{QStringLiteral("*.rtf")};
