@@ -185,6 +185,28 @@ class TrayTest : public QObject {
     QCOMPARE(ShellDriver::focusedWindow(), driver.probe()[u"popover"][u"window"].toString().toULongLong());
   }
 
+  void aClickInOurOwnFileDialogKeepsThePopover() {
+    QVERIFY(openWithIcon());
+    ShellDriver::click(ShellDriver::itemShowing(driver.probe(), QStringLiteral("Document"), QStringLiteral("Button")).center());
+    QRect choose;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(choose = ShellDriver::itemShowing(driver.probe(), QStringLiteral("Choose File…"), QStringLiteral("Button")))
+             .isEmpty(),
+        5000);
+    ShellDriver::click(choose.center());
+    QRect title;
+    QTRY_VERIFY_WITH_TIMEOUT(!(title = ShellDriver::itemShowing(driver.probe(), QStringLiteral("Choose a document"))).isEmpty(),
+                             5000);
+    ShellDriver::screenshot(QStringLiteral("file-dialog"));
+    ShellDriver::click(title.center());
+    QTest::qWait(600);
+    QVERIFY(shown(driver.probe()));
+    QVERIFY(!ShellDriver::itemShowing(driver.probe(), QStringLiteral("Choose a document")).isEmpty());
+    ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QTest::qWait(300);
+    ShellDriver::click(ShellDriver::itemShowing(driver.probe(), QStringLiteral("Clipboard"), QStringLiteral("Button")).center());
+  }
+
   void hotKeySummarizesTheSelectionInATerminal() {
     const qint64 program = terminal(QStringLiteral("brevio-selection"),
                                     QStringLiteral("printf 'Brevio keeps the summary on this computer\\n'; exec sleep 600"),
