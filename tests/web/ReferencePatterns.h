@@ -3,6 +3,7 @@
 // The reader's steps written as the patterns themselves, run by the
 // regular-expression engine: the yardstick the fast scans are held to.
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QString>
 #include <optional>
@@ -11,10 +12,20 @@
 
 namespace Reference {
 
+// How characters are counted for the 400 and 30 thresholds.
+inline qsizetype (*countCharacters)(const QString&) = [](const QString& s) { return Text::characterCount(s); };
+
+// Compiled once per pattern and thread.
 inline QRegularExpression pattern(const QString& source, bool flags = true) {
+  thread_local QHash<QString, QRegularExpression> compiled[2];
+  auto found = compiled[flags].constFind(source);
+  if (found != compiled[flags].constEnd()) return *found;
   QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
   if (flags) options |= QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
-  return QRegularExpression(source, options);
+  QRegularExpression re(source, options);
+  re.optimize();
+  compiled[flags].insert(source, re);
+  return re;
 }
 
 // Every match replaced; nothing when the engine fails part way.
@@ -108,7 +119,7 @@ inline std::optional<QString> largestMatch(const QString& t, const QString& name
   QString best;
   qsizetype bestCount = -1;
   for (const QString& body : *bodies) {
-    const qsizetype count = Text::characterCount(body);
+    const qsizetype count = countCharacters(body);
     if (count > bestCount) {
       best = body;
       bestCount = count;
@@ -149,7 +160,7 @@ inline std::optional<QString> readerText(const QString& html) {
   QStringList lines;
   for (const QString& piece : content->split(u'\n')) {
     const QString line = Text::trimmedBlanks(piece);
-    if (Text::characterCount(line) >= 30) lines.append(line);
+    if (countCharacters(line) >= 30) lines.append(line);
   }
   const QString joined = lines.join(QStringLiteral("\n\n"));
   return titleText.isEmpty() ? joined : titleText + QStringLiteral("\n\n") + joined;
