@@ -234,6 +234,23 @@ class TestHTMLText : public QObject {
     QVERIFY(!HTMLText::largestMatch(html, tag).has_value());
   }
 
+  // An article of over ten million characters is past the engine's match limit
+  // for the content pattern; the reader still finds it, and leaves the
+  // navigation out.
+  void articleTooLongForTheEngineIsFound() {
+    const QString paragraph = QStringLiteral("<p>") + longLine("para") + QStringLiteral("</p>\n");
+    const QString inner = paragraph.repeated(10'500'000 / paragraph.size());
+    const QString html =
+        QStringLiteral("<body><div class=\"menu\">%1</div>\n<article>%2</article></body>").arg(longLine("menu"), inner);
+    QVERIFY2(!Reference::elementBodies(html, QStringLiteral("article")), "the engine was expected to give up");
+    const auto content = HTMLText::largestMatch(html, QStringLiteral("article"));
+    QVERIFY(content.has_value());
+    QCOMPARE(content->size(), inner.size());
+    const QString text = HTMLText::readerText(html);
+    QVERIFY(text.startsWith(longLine("para") + u"\n\n"));
+    QVERIFY(!text.contains(longLine("menu")));
+  }
+
   // A page the engine refuses outright (it holds a lone surrogate) still goes
   // through every step; nothing of it is lost.
   void pageTheEngineRefusesIsReadWhole() {
