@@ -83,15 +83,15 @@ int AppState::wordCount(const QString& text) {
 
 int AppState::wordCount() const { return wordCount(sourceText_); }
 
-void AppState::summarize() {
+bool AppState::summarize() {
   const QString text = Text::trimmed(sourceText_);
   if (text.isEmpty()) {
     setErrorMessage(QStringLiteral("Nothing to summarize yet."));
-    return;
+    return false;
   }
   if (ModelManager::shared().kind() != ModelManager::Kind::ready) {
     setErrorMessage(QStringLiteral("The language model is still downloading."));
-    return;
+    return false;
   }
   if (token_) token_->cancel();
   const auto token = std::make_shared<CancelToken>();
@@ -142,6 +142,7 @@ void AppState::summarize() {
       });
     }
   }).detach();
+  return true;
 }
 
 void AppState::stop() {
@@ -160,7 +161,13 @@ void AppState::setSource(const QString& text, const QString& label) {
   }
   setSourceText(cleaned);
   setSourceLabel(label);
-  summarize();
+  // A source action set isWorking and its status before handing the text over;
+  // when no request starts (the model is not ready yet) nothing else would
+  // ever reset them, and the window would stay busy for good.
+  if (!summarize()) {
+    setIsWorking(false);
+    setStatus(QString(u""_qs));
+  }
 }
 
 void AppState::flash(const QString& message) {

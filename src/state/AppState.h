@@ -70,8 +70,8 @@ class AppState : public QObject {
   static Brevio::SummaryLength lengthValue(double slider);
   static int wordCount(const QString& text);
 
-  // The summary actions.
-  Q_INVOKABLE void summarize();
+  // The summary actions. summarize() answers whether it started a request.
+  Q_INVOKABLE bool summarize();
   Q_INVOKABLE void stop();
   Q_INVOKABLE void setSource(const QString& text, const QString& label);
   Q_INVOKABLE void flash(const QString& message);

@@ -101,6 +101,19 @@ class TestAppState : public QObject {
     QVERIFY(!state.token());
   }
 
+  void sourceHandedOverBeforeTheModelIsReadyEndsTheBusyState() {
+    ModelManager::shared().setState(ModelManager::State::downloading(0.5));
+    AppState state;
+    state.beginSourceAction(QStringLiteral("Fetching page…"));
+    state.setSource(QStringLiteral("Page text"), QStringLiteral("example.org"));
+    ModelManager::shared().setState(ModelManager::State::ready());
+    QCOMPARE(state.errorMessage(), QStringLiteral("The language model is still downloading."));
+    QCOMPARE(state.sourceText(), QStringLiteral("Page text"));
+    QCOMPARE(state.sourceLabel(), QStringLiteral("example.org"));
+    QVERIFY(!state.isWorking());
+    QCOMPARE(state.status(), QString());
+  }
+
   void supersededRequestNeverReachesTheFields() {
     AppState state;
     Gate gate;

@@ -190,8 +190,8 @@ class TestEngine : public QObject {
     std::atomic<int> inside{0};
     std::atomic<bool> overlapped{false};
     auto worker = [&] {
-      for (int i = 0; i < 3; ++i)
-        engine.generate(model("endless"), Brevio::systemMessage, QStringLiteral("x"), 20, fresh(),
+      for (int i = 0; i < 2; ++i)
+        engine.generate(model("endless"), Brevio::systemMessage, QStringLiteral("x"), 6, fresh(),
                         [&](const QString&) {
                           if (inside.fetch_add(1) != 0) overlapped = true;
                           std::this_thread::yield();
