@@ -1,23 +1,58 @@
 #include "state/Text.h"
 
-#include <QTextBoundaryFinder>
+#include <unicode/ubrk.h>
 
 namespace Text {
 
+namespace {
+// ICU's character break iterator: Qt 6.4's boundary finder falls short of the
+// extended grapheme cluster rules (it can split a surrogate pair in Indic text).
+// One iterator per thread, reset onto each text, since opening one is costly.
+class Graphemes {
+ public:
+  explicit Graphemes(const QString& text) {
+    thread_local UBreakIterator* shared = [] {
+      UErrorCode status = U_ZERO_ERROR;
+      UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+      return U_SUCCESS(status) ? it : nullptr;
+    }();
+    it = shared;
+    UErrorCode status = U_ZERO_ERROR;
+    if (it) ubrk_setText(it, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status)) it = nullptr;
+    size = text.size();
+    if (it) ubrk_first(it);
+  }
+  // The next boundary after the current one, or -1 at the end.
+  qsizetype next() {
+    if (!it) {  // without ICU, every UTF-16 unit counts (never reached on Debian)
+      return position < size ? ++position : -1;
+    }
+    const int32_t b = ubrk_next(it);
+    return b == UBRK_DONE ? -1 : b;
+  }
+
+ private:
+  UBreakIterator* it = nullptr;
+  qsizetype size = 0;
+  qsizetype position = 0;
+};
+}  // namespace
+
 qsizetype characterCount(const QString& text) {
   if (text.isEmpty()) return 0;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  Graphemes finder(text);
   qsizetype count = 0;
-  while (finder.toNextBoundary() != -1) ++count;
+  while (finder.next() != -1) ++count;
   return count;
 }
 
 bool longerThan(const QString& text, qsizetype limit) {
   // Every character has at least one UTF-16 unit: a short text needs no finder.
   if (text.size() <= limit) return false;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  Graphemes finder(text);
   qsizetype count = 0;
-  while (finder.toNextBoundary() != -1) {
+  while (finder.next() != -1) {
     if (++count > limit) return true;
   }
   return false;
@@ -26,11 +61,11 @@ bool longerThan(const QString& text, qsizetype limit) {
 QString leftCharacters(const QString& text, qsizetype count) {
   if (count <= 0) return {};
   if (text.size() <= count) return text;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  Graphemes finder(text);
   qsizetype seen = 0;
   qsizetype position = 0;
   while (seen < count) {
-    const qsizetype next = finder.toNextBoundary();
+    const qsizetype next = finder.next();
     if (next == -1) return text;
     position = next;
     ++seen;
@@ -41,9 +76,9 @@ QString leftCharacters(const QString& text, qsizetype count) {
 QList<qsizetype> boundaries(const QString& text) {
   QList<qsizetype> result{0};
   if (text.isEmpty()) return result;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  Graphemes finder(text);
   qsizetype next;
-  while ((next = finder.toNextBoundary()) != -1) result.append(next);
+  while ((next = finder.next()) != -1) result.append(next);
   return result;
 }
 

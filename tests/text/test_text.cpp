@@ -1,0 +1,50 @@
+// Counts and cuts in user-perceived characters, and the two trims.
+#include <QtTest>
+
+#include "state/Text.h"
+
+class TestText : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void counts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("characters");
+    QTest::newRow("ascii") << QStringLiteral("abc") << 3;
+    QTest::newRow("combining accent") << QStringLiteral("e\u0301") << 1;
+    QTest::newRow("CR LF is one") << QStringLiteral("a\r\nb") << 3;
+    QTest::newRow("family emoji") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467") << 1;
+    QTest::newRow("flag") << QStringLiteral("\U0001F1E9\U0001F1EA") << 1;
+    QTest::newRow("Devanagari syllables") << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947") << 3;
+    QTest::newRow("Devanagari beside an astral character")
+        << QStringLiteral("\u0915\u094D\u0937\U0001D400") << 2;
+    QTest::newRow("Hangul jamo") << QStringLiteral("\u1100\u1161\u11A8") << 1;
+  }
+  void counts() {
+    QFETCH(QString, text);
+    QFETCH(int, characters);
+    QCOMPARE(Text::characterCount(text), characters);
+    QCOMPARE(Text::boundaries(text).size() - 1, characters);
+    QVERIFY(!Text::longerThan(text, characters));
+    QVERIFY(Text::longerThan(text, characters - 1));
+  }
+
+  void cutsNeverSplitACharacter() {
+    const QString text = QStringLiteral("\u0915\u094D\u0937\U0001D400e\u0301\U0001F468\u200D\U0001F469x");
+    for (int n = 0; n <= 6; ++n) {
+      const QString head = Text::leftCharacters(text, n);
+      QCOMPARE(Text::characterCount(head), std::min<qsizetype>(n, Text::characterCount(text)));
+      QVERIFY(text.startsWith(head));
+      if (!head.isEmpty()) QVERIFY(!head.back().isHighSurrogate());
+    }
+    QCOMPARE(Text::leftCharacters(text, 100), text);
+  }
+
+  void trims() {
+    QCOMPARE(Text::trimmed(QStringLiteral("\u2028\u00A0 \t\n a b \r\n\u3000")), QStringLiteral("a b"));
+    QCOMPARE(Text::trimmedBlanks(QStringLiteral("\u00A0\t a b \t\u2003")), QStringLiteral("a b"));
+    QCOMPARE(Text::trimmedBlanks(QStringLiteral("\n a \n")), QStringLiteral("\n a \n"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestText)
+#include "test_text.moc"
