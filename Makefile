@@ -59,9 +59,10 @@ screenshots: build
 	cmake --build $(BUILD) --target screenshots
 
 fuzz: deps
-	@CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DBREVIO_FUZZ=ON -DBREVIO_TESTS=OFF >/dev/null
-	cmake --build build-fuzz -j $(JOBS)
-	cd build-fuzz && ctest --output-on-failure -L fuzz
+	@CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DBREVIO_FUZZ=ON -DBREVIO_TESTS=OFF \
+	  -DBREVIO_SANITIZE=address,undefined >/dev/null
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	cd build-fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -8,6 +8,10 @@ add_library(brevio_sanitize INTERFACE)
 if(BREVIO_SANITIZE)
   target_compile_options(brevio_sanitize INTERFACE -fsanitize=${BREVIO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(brevio_sanitize INTERFACE -fsanitize=${BREVIO_SANITIZE})
+  if(BREVIO_FUZZ)
+    # Coverage feedback for libFuzzer from every library a fuzzer links.
+    target_compile_options(brevio_sanitize INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
   if(BREVIO_SANITIZE MATCHES "thread")
     # Qt's headers use std::atomic_thread_fence, which TSan cannot model; it warns for every file.
     target_compile_options(brevio_sanitize INTERFACE -Wno-tsan)
