@@ -74,11 +74,6 @@ bool ShellDriver::launch(const QString& program, const QStringList& environment)
   // unit tests, so the whole application is not.
   if (env.contains(QStringLiteral("ASAN_OPTIONS")))
     env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-  // Under AddressSanitizer the application's memory errors still end it with a crash, but
-  // its exit-time leak check is off: it reports a few blocks of the desktop stack (Qt Quick's
-  // renderer, Mesa) whose stacks it cannot even name, and the tests check the exit code.
-  if (env.contains(QStringLiteral("ASAN_OPTIONS")))
-    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
   for (const QString& pair : environment) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
   application->setProcessEnvironment(env);
   application->setProcessChannelMode(QProcess::ForwardedChannels);
