@@ -66,13 +66,13 @@ void AppDelegate::applicationDidFinishLaunching() {
   outsideClickMonitor = std::make_unique<OutsideClickMonitor>();
   connect(outsideClickMonitor.get(), &OutsideClickMonitor::pressed, this, [this](QPoint position) {
     // A job of its own, after whatever the click does in our own windows.
-    QMetaObject::invokeMethod(this, [this, position] { closeOnOutsideClick(position); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, position] { closeOnOutsideClick(position); }, Qt::QueuedConnection);
   });
 
   // A combination that another client holds is not reported: the key never fires.
-  HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [this] {
-    HotkeyFlow::run(AppState::shared(), [this] { showPopover(); });
-  });
+  HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask,
+                         [this] { HotkeyFlow::run(AppState::shared(), [this] { showPopover(); }); });
 
   installOwnWindowHider();
 

@@ -4,8 +4,8 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {

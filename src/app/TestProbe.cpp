@@ -46,9 +46,8 @@ void collect(const QQuickItem* item, Found& found) {
     // Where it is on the screen, so a test can click it.
     const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     const QPoint origin = item->window() ? item->window()->mapToGlobal(QPoint(0, 0)) : QPoint();
-    found.items.append(QJsonObject{{"type", typeName(item)},
-                                   {"text", text.toString()},
-                                   {"geometry", rect(area.toRect().translated(origin))}});
+    found.items.append(QJsonObject{
+        {"type", typeName(item)}, {"text", text.toString()}, {"geometry", rect(area.toRect().translated(origin))}});
   }
   for (const QQuickItem* child : item->childItems()) collect(child, found);
 }

@@ -52,8 +52,8 @@ xcb_keycode_t keyCodeFor(xcb_connection_t* c, quint32 keySym) {
 quint16 numLockMask(xcb_connection_t* c) {
   const xcb_keycode_t numLock = keyCodeFor(c, numLockKeySym);
   if (!numLock) return 0;
-  Reply<xcb_get_modifier_mapping_reply_t> reply(
-      xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), &std::free);
+  Reply<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr),
+                                                &std::free);
   if (!reply) return 0;
   const int perModifier = reply->keycodes_per_modifier;
   const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
@@ -80,7 +80,8 @@ class KeyFilter : public QAbstractNativeEventFilter {
       armed = false;
       // One job on the main thread's queue, after this event has been handled.
       QMetaObject::invokeMethod(
-          qApp, [this] {
+          qApp,
+          [this] {
             if (handler) handler();
           },
           Qt::QueuedConnection);

@@ -37,8 +37,8 @@ void HotkeyFlow::run(AppState& state, std::function<void()> done) {
       s->setSource(*text, QStringLiteral("Clipboard"));
       return;
     }
-    s->setErrorMessage(
-        QStringLiteral("Select some text first, or grant Accessibility and Screen Recording access in System Settings."));
+    s->setErrorMessage(QStringLiteral(
+        "Select some text first, or grant Accessibility and Screen Recording access in System Settings."));
   };
 
   s->setErrorMessage(QString());

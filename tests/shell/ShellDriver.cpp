@@ -73,7 +73,8 @@ bool ShellDriver::launch(const QString& program, const QStringList& environment)
   // so no suppression can name it); our own code's leaks are checked by the
   // unit tests, so the whole application is not.
   if (env.contains(QStringLiteral("ASAN_OPTIONS")))
-    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
   for (const QString& pair : environment) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
   application->setProcessEnvironment(env);
   application->setProcessChannelMode(QProcess::ForwardedChannels);

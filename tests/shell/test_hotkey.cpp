@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QRasterWindow>
 #include <QTest>
-
 #include <memory>
 
 #include "OtherClient.h"

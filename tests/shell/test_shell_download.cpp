@@ -50,8 +50,10 @@ class DownloadTest : public QObject {
       }
     });
     QVERIFY(!QFile::exists(ShellDriver::modelPath()));
-    const QString url = QStringLiteral("http://127.0.0.1:%1/Qwen2.5-1.5B-Instruct-Q4_K_M.gguf").arg(server.serverPort());
-    QVERIFY(driver.launch(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"), {QStringLiteral("BREVIO_TEST_MODEL_URL=") + url}));
+    const QString url =
+        QStringLiteral("http://127.0.0.1:%1/Qwen2.5-1.5B-Instruct-Q4_K_M.gguf").arg(server.serverPort());
+    QVERIFY(driver.launch(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"),
+                          {QStringLiteral("BREVIO_TEST_MODEL_URL=") + url}));
   }
 
   void theDownloadStartsAtLaunch() {

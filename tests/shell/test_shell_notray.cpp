@@ -100,7 +100,8 @@ class NoTrayTest : public QObject {
     QVERIFY2(!quit.isEmpty(), qPrintable(QJsonDocument(p[u"popover"][u"items"].toArray()).toJson()));
     ShellDriver::click(quit.center());
     if (!driver.waitForExit(10000)) {
-      QFAIL(qPrintable(QStringLiteral("still running after a click at %1,%2").arg(quit.center().x()).arg(quit.center().y())));
+      QFAIL(qPrintable(
+          QStringLiteral("still running after a click at %1,%2").arg(quit.center().x()).arg(quit.center().y())));
     }
     QCOMPARE(driver.app()->exitStatus(), QProcess::NormalExit);
     QCOMPARE(driver.app()->exitCode(), 0);

@@ -18,7 +18,8 @@ class PlacementTest : public QObject {
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QPoint>("expected");
     const QRect screen(0, 0, 1280, 800);
-    QTest::newRow("icon in the middle of a top panel") << QRect(600, 2, 24, 24) << QPoint() << screen << QPoint(382, 30);
+    QTest::newRow("icon in the middle of a top panel")
+        << QRect(600, 2, 24, 24) << QPoint() << screen << QPoint(382, 30);
     QTest::newRow("icon at the top right: kept on the screen")
         << QRect(1200, 2, 24, 24) << QPoint() << screen << QPoint(820, 30);
     QTest::newRow("icon at the top left: kept on the screen")
@@ -27,10 +28,8 @@ class PlacementTest : public QObject {
         << QRect(1200, 776, 24, 24) << QPoint() << QRect(0, 0, 1280, 776) << QPoint(820, 132);
     QTest::newRow("icon on a second screen")
         << QRect(3000, 0, 24, 24) << QPoint() << QRect(1280, 0, 1920, 1080) << QPoint(2740, 28);
-    QTest::newRow("no icon geometry: below the pointer")
-        << QRect() << QPoint(640, 100) << screen << QPoint(410, 105);
-    QTest::newRow("no icon geometry, pointer low: above it")
-        << QRect() << QPoint(300, 700) << screen << QPoint(70, 56);
+    QTest::newRow("no icon geometry: below the pointer") << QRect() << QPoint(640, 100) << screen << QPoint(410, 105);
+    QTest::newRow("no icon geometry, pointer low: above it") << QRect() << QPoint(300, 700) << screen << QPoint(70, 56);
     QTest::newRow("no icon geometry, pointer at the bottom right corner")
         << QRect() << QPoint(1279, 799) << screen << QPoint(820, 155);
     QTest::newRow("screen smaller than the popover: its top left corner")

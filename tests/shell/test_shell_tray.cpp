@@ -1,10 +1,10 @@
 // The tray application end to end, in a desktop with an XEmbed tray (trayer):
 // the real brevio binary, driven with xdotool, read through its test probe.
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QStandardPaths>
@@ -98,8 +98,7 @@ class TrayTest : public QObject {
     QVERIFY(!answer.isEmpty());
     ShellDriver::installModel(QStringLiteral("answer"));
     QVERIFY(driver.launch());
-    SHELL_WAIT(driver, p[u"tray"][u"visible"].toBool() && !ShellDriver::rect(p[u"tray"][u"geometry"]).isEmpty(),
-               10000);
+    SHELL_WAIT(driver, p[u"tray"][u"visible"].toBool() && !ShellDriver::rect(p[u"tray"][u"geometry"]).isEmpty(), 10000);
     icon = ShellDriver::rect(driver.probe()[u"tray"][u"geometry"]);
   }
 
@@ -138,9 +137,9 @@ class TrayTest : public QObject {
     const QString window = driver.probe()[u"popover"][u"window"].toString();
     QByteArray out;
     QCOMPARE(ShellDriver::run(QStringLiteral("xprop"), {QStringLiteral("-id"), window}, &out), 0);
-    for (const char* expected : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE",
-                                 "program specified minimum size: 460 by 640",
-                                 "program specified maximum size: 460 by 640"})
+    for (const char* expected :
+         {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE",
+          "program specified minimum size: 460 by 640", "program specified maximum size: 460 by 640"})
       QVERIFY2(out.contains(expected), expected);
     // A utility window first, not a normal one: window switchers leave it out.
     QVERIFY2(out.contains("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_UTILITY"), out.constData());
@@ -187,7 +186,8 @@ class TrayTest : public QObject {
 
   void aClickInOurOwnFileDialogKeepsThePopover() {
     QVERIFY(openWithIcon());
-    ShellDriver::click(ShellDriver::itemShowing(driver.probe(), QStringLiteral("Document"), QStringLiteral("Button")).center());
+    ShellDriver::click(
+        ShellDriver::itemShowing(driver.probe(), QStringLiteral("Document"), QStringLiteral("Button")).center());
     QRect choose;
     QTRY_VERIFY_WITH_TIMEOUT(
         !(choose = ShellDriver::itemShowing(driver.probe(), QStringLiteral("Choose File…"), QStringLiteral("Button")))
@@ -195,8 +195,8 @@ class TrayTest : public QObject {
         5000);
     ShellDriver::click(choose.center());
     QRect title;
-    QTRY_VERIFY_WITH_TIMEOUT(!(title = ShellDriver::itemShowing(driver.probe(), QStringLiteral("Choose a document"))).isEmpty(),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(title = ShellDriver::itemShowing(driver.probe(), QStringLiteral("Choose a document"))).isEmpty(), 5000);
     ShellDriver::screenshot(QStringLiteral("file-dialog"));
     ShellDriver::click(title.center());
     QTest::qWait(600);
@@ -204,14 +204,16 @@ class TrayTest : public QObject {
     QVERIFY(!ShellDriver::itemShowing(driver.probe(), QStringLiteral("Choose a document")).isEmpty());
     ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     QTest::qWait(300);
-    ShellDriver::click(ShellDriver::itemShowing(driver.probe(), QStringLiteral("Clipboard"), QStringLiteral("Button")).center());
+    ShellDriver::click(
+        ShellDriver::itemShowing(driver.probe(), QStringLiteral("Clipboard"), QStringLiteral("Button")).center());
   }
 
   void hotKeySummarizesTheSelectionInATerminal() {
-    const qint64 program = terminal(QStringLiteral("brevio-selection"),
-                                    QStringLiteral("printf 'Brevio keeps the summary on this computer\\n'; exec sleep 600"),
-                                    {QStringLiteral("-geometry"), QStringLiteral("60x6+60+300"), QStringLiteral("-fa"),
-                                     QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("11")});
+    const qint64 program =
+        terminal(QStringLiteral("brevio-selection"),
+                 QStringLiteral("printf 'Brevio keeps the summary on this computer\\n'; exec sleep 600"),
+                 {QStringLiteral("-geometry"), QStringLiteral("60x6+60+300"), QStringLiteral("-fa"),
+                  QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("11")});
     QVERIFY(alive(program));
     // Three clicks select the line (and the first closes the popover: a click elsewhere).
     pointInto(QStringLiteral("brevio-selection"), QPoint(30, 8));
@@ -269,10 +271,12 @@ class TrayTest : public QObject {
               QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("18"), QStringLiteral("-bg"),
               QStringLiteral("white"), QStringLiteral("-fg"), QStringLiteral("black")});
     ShellDriver::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QStringLiteral("^brevio-window$"), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+                          QStringLiteral("^brevio-window$"), QStringLiteral("windowactivate"),
+                          QStringLiteral("--sync")});
     QVERIFY(openWithIcon());
     ShellDriver::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                          QStringLiteral("^brevio-window$"), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+                          QStringLiteral("^brevio-window$"), QStringLiteral("windowactivate"),
+                          QStringLiteral("--sync")});
     ShellDriver::screenshot(QStringLiteral("hotkey-active-window-before"));
     ShellDriver::pressHotKey();
     SHELL_WAIT(driver, shown(p) && finished(p) && field(p, "sourceLabel") == QStringLiteral("Active window"), 60000);
