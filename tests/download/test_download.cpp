@@ -73,6 +73,10 @@ enum class Setup { none, olderFile, destinationIsFolder, dataFolderIsFile };
 enum class Progress { any, risesToOne, staysZero };
 // Expected messages that are not the system's own: the platform's words.
 const QString transportFailure = QStringLiteral("<transport failure>");
+// A close right after the headers: Qt reports it as a transport failure, or,
+// when the close and the headers arrive together, as a finished reply whose
+// body is too short. Either way the download fails and nothing lands.
+const QString earlyClose = QStringLiteral("<transport failure or short body>");
 const QString moveFailure = QStringLiteral("<move failure>");
 
 }  // namespace
@@ -127,7 +131,7 @@ class TestDownload : public QObject {
         Progress::any, -1);
     row("garbage", "/garbage", Setup::none, 0, Kind::failed, transportFailure, Progress::any, -1);
     row("closed without an answer", "/close", Setup::none, 0, Kind::failed, transportFailure, Progress::any, -1);
-    row("closed after the headers", "/short/" + over, Setup::none, 0, Kind::failed, transportFailure, Progress::any,
+    row("closed after the headers", "/short/" + over, Setup::none, 0, Kind::failed, earlyClose, Progress::any,
         -1);
     row("stall before answering", "/stall", Setup::none, 700, Kind::failed, platformError(ETIMEDOUT), Progress::any,
         -1);
@@ -164,7 +168,12 @@ class TestDownload : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), 30000);
 
     QCOMPARE(manager.kind(), kind);
-    if (message == transportFailure) {
+    if (message == earlyClose) {
+      QVERIFY(!manager.message().isEmpty());
+      QVERIFY2(!manager.message().startsWith(u"Download failed") ||
+                   manager.message() == QStringLiteral("Download failed (HTTP 200)."),
+               qPrintable(manager.message()));
+    } else if (message == transportFailure) {
       QVERIFY(!manager.message().isEmpty());
       QVERIFY2(!manager.message().startsWith(u"Download failed"), qPrintable(manager.message()));
     } else if (message == moveFailure) {
