@@ -11,12 +11,18 @@ namespace {
 class Graphemes {
  public:
   explicit Graphemes(const QString& text) {
-    thread_local UBreakIterator* shared = [] {
+    struct Owned {
+      UBreakIterator* it;
+      ~Owned() {
+        if (it) ubrk_close(it);
+      }
+    };
+    thread_local Owned shared{[] {
       UErrorCode status = U_ZERO_ERROR;
-      UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-      return U_SUCCESS(status) ? it : nullptr;
-    }();
-    it = shared;
+      UBreakIterator* opened = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+      return U_SUCCESS(status) ? opened : nullptr;
+    }()};
+    it = shared.it;
     UErrorCode status = U_ZERO_ERROR;
     if (it) ubrk_setText(it, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status)) it = nullptr;
