@@ -13,15 +13,6 @@
 
 namespace {
 
-QString errorOf(const QString& path) {
-  try {
-    DocumentReader::read(QUrl::fromLocalFile(path));
-  } catch (const AppError& error) {
-    return error.message;
-  }
-  return QStringLiteral("(no error)");
-}
-
 // The words of `expected` found in `text`, in lower case.
 int wordsFound(const QString& text, const QString& expected) {
   const QString haystack = text.toLower();
@@ -96,7 +87,7 @@ void DocumentReaderTest::unreadable_data() {
 
 void DocumentReaderTest::unreadable() {
   QFETCH(QString, path);
-  QCOMPARE(errorOf(path), QStringLiteral("Unsupported file type."));
+  QCOMPARE(Fixtures::errorOf(path), QStringLiteral("Unsupported file type."));
 }
 
 void DocumentReaderTest::unreadableWithoutPermission() {
@@ -104,7 +95,7 @@ void DocumentReaderTest::unreadableWithoutPermission() {
   const QString path = dir.filePath(QStringLiteral("secret.txt"));
   Fixtures::writeFile(path, "secret");
   QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-  QCOMPARE(errorOf(path), QStringLiteral("Unsupported file type."));
+  QCOMPARE(Fixtures::errorOf(path), QStringLiteral("Unsupported file type."));
 }
 
 void DocumentReaderTest::images_data() {
@@ -135,7 +126,7 @@ void DocumentReaderTest::images() {
 void DocumentReaderTest::brokenImage() {
   const QString path = dir.filePath(QStringLiteral("broken.png"));
   Fixtures::writeFile(path, "\x89PNG not really");
-  QCOMPARE(errorOf(path), QStringLiteral("Could not read the image."));
+  QCOMPARE(Fixtures::errorOf(path), QStringLiteral("Could not read the image."));
 }
 
 QTEST_MAIN(DocumentReaderTest)

@@ -8,15 +8,6 @@
 
 namespace {
 
-QString errorOf(const QString& path) {
-  try {
-    DocumentReader::read(QUrl::fromLocalFile(path));
-  } catch (const AppError& error) {
-    return error.message;
-  }
-  return QStringLiteral("(no error)");
-}
-
 // Markdown that pandoc turns into a Word document: a paragraph with "&", and
 // raw paragraphs with a tab, a plain line break and a page break.
 const char* const markdown =
@@ -142,7 +133,7 @@ void DocxTest::unreadable_data() {
 void DocxTest::unreadable() {
   QFETCH(QString, path);
   QVERIFY(!path.isEmpty());
-  QCOMPARE(errorOf(path), QStringLiteral("Could not read the DOCX file."));
+  QCOMPARE(Fixtures::errorOf(path), QStringLiteral("Could not read the DOCX file."));
 }
 
 // Started from a shell, unzip would ask for the password on the terminal and

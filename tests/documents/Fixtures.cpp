@@ -1,5 +1,8 @@
 #include "Fixtures.h"
 
+#include "sources/DocumentReader.h"
+#include "state/AppError.h"
+
 #include <QFile>
 #include <QFont>
 #include <QPainter>
@@ -105,6 +108,15 @@ bool run(const QString& program, const QStringList& arguments, const QString& wo
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
+
+QString errorOf(const QString& path) {
+  try {
+    DocumentReader::read(QUrl::fromLocalFile(path));
+  } catch (const AppError& error) {
+    return error.message;
+  }
+  return QStringLiteral("(no error)");
 }
 
 }  // namespace Fixtures

@@ -30,4 +30,7 @@ bool run(const QString& program, const QStringList& arguments, const QString& wo
 
 void writeFile(const QString& path, const QByteArray& bytes);
 
+// The message DocumentReader::read fails with for this file, or "(no error)".
+QString errorOf(const QString& path);
+
 }  // namespace Fixtures

@@ -16,15 +16,6 @@ const QStringList pageWords{
     QStringLiteral("mike"),   QStringLiteral("november"), QStringLiteral("oscar"),   QStringLiteral("papa"),
     QStringLiteral("quebec"), QStringLiteral("romeo"),    QStringLiteral("sierra"),  QStringLiteral("tango")};
 
-QString errorOf(const QString& path) {
-  try {
-    DocumentReader::read(QUrl::fromLocalFile(path));
-  } catch (const AppError& error) {
-    return error.message;
-  }
-  return QStringLiteral("(no error)");
-}
-
 }  // namespace
 
 class PdfTest : public QObject {
@@ -145,7 +136,7 @@ void PdfTest::cannotOpen_data() {
 
 void PdfTest::cannotOpen() {
   QFETCH(QString, path);
-  QCOMPARE(errorOf(path), QStringLiteral("Could not open the PDF."));
+  QCOMPARE(Fixtures::errorOf(path), QStringLiteral("Could not open the PDF."));
 }
 
 void PdfTest::encryptedWithoutUserPasswordOpens() {
