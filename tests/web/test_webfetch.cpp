@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "HttpServer.h"
+#include "Processors.h"
 #include "model/ModelManager.h"
 #include "sources/HTMLText.h"
 #include "state/AppError.h"
@@ -273,10 +274,13 @@ class TestWebFetch : public QObject {
     QFile answer(QStringLiteral(BREVIO_TEST_MODELS "/answer.txt"));
     QVERIFY(answer.open(QIODevice::ReadOnly));
     QProcess process;
+    // The child inherits two processors: the tiny model gains nothing from more.
+    QVERIFY(limitProcessors(2));
     process.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
                   {QStringLiteral("summarize"), QStringLiteral("--model"),
                    QStringLiteral(BREVIO_TEST_MODELS "/answer.gguf"), server.url("/page")});
-    QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 60'000);
+    // Generous: an instrumented build (ThreadSanitizer) runs the model far slower.
+    QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 300'000);
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
              QString::fromUtf8(answer.readAll()).trimmed());
