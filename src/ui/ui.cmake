@@ -20,7 +20,7 @@ qt_add_qml_module(brevio_ui
     SegmentedPicker.qml
     Divider.qml
   SOURCES
-    ${HERE}/Markdown.cpp ${HERE}/Markdown.h
+    ${HERE}/Markdown.cpp ${HERE}/MarkdownInline.cpp ${HERE}/Markdown.h
     ${HERE}/Icons.cpp ${HERE}/Icons.h
     ${HERE}/Theme.cpp ${HERE}/Theme.h
     ${HERE}/Views.cpp ${HERE}/Views.h
