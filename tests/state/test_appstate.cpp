@@ -62,7 +62,8 @@ class TestAppState : public QObject {
     QVERIFY(state.isWorking());
     QCOMPARE(state.status(), QStringLiteral("Loading model…"));
     QVERIFY(state.hasError() == false);
-    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 60000);
+    // Generous: under ThreadSanitizer every token of the model costs far more.
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 300000);
     QCOMPARE(state.output(), answer("answer"));
     QCOMPARE(state.status(), QString());
     QVERIFY(outputs.count() > 5);  // streamed piece by piece
