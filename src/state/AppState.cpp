@@ -1,6 +1,8 @@
 #include "state/AppState.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
 #include <thread>
@@ -18,10 +20,14 @@ AppState::AppState(QObject* parent) : QObject(parent) {}
 
 QString AppState::rawValue(Tab tab) {
   switch (tab) {
-    case Tab::clipboard: return QStringLiteral("Clipboard");
-    case Tab::document: return QStringLiteral("Document");
-    case Tab::web: return QStringLiteral("Web");
-    case Tab::capture: return QStringLiteral("Capture");
+    case Tab::clipboard:
+      return QStringLiteral("Clipboard");
+    case Tab::document:
+      return QStringLiteral("Document");
+    case Tab::web:
+      return QStringLiteral("Web");
+    case Tab::capture:
+      return QStringLiteral("Capture");
   }
   return {};
 }
@@ -110,7 +116,8 @@ bool AppState::summarize() {
   // just before writing, so nothing of a superseded request reaches the fields.
   auto post = [this, token](auto write) {
     QMetaObject::invokeMethod(
-        this, [token, write = std::move(write)] {
+        this,
+        [token, write = std::move(write)] {
           if (!token->isCancelled()) write();
         },
         Qt::QueuedConnection);
@@ -187,4 +194,30 @@ void AppState::failSourceAction(const QString& message) {
   setErrorMessage(message);
   setIsWorking(false);
   setStatus(QString(u""_qs));
+}
+
+void AppState::readSource(const QString& statusText, const QString& label, std::function<QString()> read) {
+  beginSourceAction(statusText);
+  // Posted to the application object, not to this one, so a state object
+  // destroyed meanwhile is never touched from the reading thread.
+  const QPointer<AppState> self(this);
+  std::thread([self, label, read = std::move(read)] {
+    std::function<void(AppState&)> outcome;
+    try {
+      const QString text = read();
+      outcome = [text, label](AppState& state) { state.setSource(text, label); };
+    } catch (const AppError& error) {
+      const QString message = error.message;
+      outcome = [message](AppState& state) { state.failSourceAction(message); };
+    } catch (const std::exception& error) {
+      const QString message = QString::fromLocal8Bit(error.what());
+      outcome = [message](AppState& state) { state.failSourceAction(message); };
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, outcome = std::move(outcome)] {
+          if (self) outcome(*self);
+        },
+        Qt::QueuedConnection);
+  }).detach();
 }

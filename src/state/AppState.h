@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 #include "sources/ScreenGrab.h"
 #include "state/CancelToken.h"
@@ -97,6 +98,10 @@ class AppState : public QObject {
   void beginSourceAction(const QString& statusText);
   // Common failure handling of the source actions.
   void failSourceAction(const QString& message);
+  // The source actions' shared road: begin with the status, run `read` on a
+  // background thread, then on the main thread hand its text to setSource with
+  // `label`, or show its failure. A state object gone by then gets nothing.
+  void readSource(const QString& statusText, const QString& label, std::function<QString()> read);
 
  Q_SIGNALS:
   void tabChanged();
