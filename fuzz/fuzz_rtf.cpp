@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/AppError.h"
 #include "sources/RtfReader.h"
-#include "state/AppError.h"
 
 namespace {
 

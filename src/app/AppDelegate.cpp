@@ -1,7 +1,5 @@
 #include "app/AppDelegate.h"
 
-#include <xcb/xcb.h>
-
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -12,14 +10,13 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
-#include <cstdlib>
 
 #include "app/PopoverContent.h"
 #include "app/PopoverPlacement.h"
 #include "app/PopoverWindow.h"
 #include "model/ModelManager.h"
+#include "platform/Desktop.h"
 #include "platform/HotKey.h"
-#include "platform/OutsideClick.h"
 #include "sources/ScreenGrab.h"
 #include "state/AppState.h"
 #include "state/HotkeyFlow.h"
@@ -63,11 +60,14 @@ void AppDelegate::applicationDidFinishLaunching() {
   PopoverContent::load(*popover);
   connect(popover->engine(), &QQmlEngine::quit, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
-  outsideClickMonitor = std::make_unique<OutsideClickMonitor>();
-  connect(outsideClickMonitor.get(), &OutsideClickMonitor::pressed, this, [this](QPoint position) {
+  Platform::Dismissal& dismissal = Platform::Desktop::current().dismissal();
+  connect(&dismissal, &Platform::Dismissal::pressed, this, [this](QPoint position) {
     // A job of its own, after whatever the click does in our own windows.
     QMetaObject::invokeMethod(
         this, [this, position] { closeOnOutsideClick(position); }, Qt::QueuedConnection);
+  });
+  connect(&dismissal, &Platform::Dismissal::activationLost, this, [this] {
+    if (isPopoverShown()) performClose();
   });
 
   // A combination that another client holds is not reported: the key never fires.
@@ -112,8 +112,7 @@ void AppDelegate::installOwnWindowHider() {
             hidden.append(window);
           }
           // A round trip: the server has unmapped them before the capture starts.
-          if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && !hidden.isEmpty())
-            std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+          if (!hidden.isEmpty()) Platform::Desktop::current().sync();
         },
         QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
     if (hidden.isEmpty()) return {};

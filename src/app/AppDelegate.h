@@ -7,7 +7,6 @@
 
 class QMenu;
 class QSystemTrayIcon;
-class OutsideClickMonitor;
 class PopoverWindow;
 class QWindow;
 
@@ -38,7 +37,6 @@ class AppDelegate : public QObject {
 
   std::unique_ptr<QSystemTrayIcon> statusItem;
   const std::unique_ptr<PopoverWindow> popover;
-  std::unique_ptr<OutsideClickMonitor> outsideClickMonitor;
 
  private:
   std::unique_ptr<QMenu> menu;

@@ -15,9 +15,4 @@ class PopoverWindow : public QQuickView {
   // Shows the window at `topLeft` if hidden, then raises and activates it so
   // it takes keyboard input (also when it was shown already).
   void present(QPoint topLeft);
-
- private:
-  // The window manager forgets a window's state when it is unmapped, so it is
-  // set again before every map.
-  void markSkipTaskbar();
 };

@@ -7,10 +7,9 @@ add_library(brevio_shell STATIC
   ${HERE}/PopoverWindow.cpp ${HERE}/PopoverWindow.h
   ${HERE}/SingleInstance.cpp ${HERE}/SingleInstance.h
   ${HERE}/TestProbe.cpp ${HERE}/TestProbe.h)
-pkg_check_modules(BREVIO_SHELL_XCB REQUIRED IMPORTED_TARGET xcb)
 target_link_libraries(brevio_shell
-  PUBLIC brevio_state brevio_model brevio_shell_x11 Qt6::Widgets Qt6::Quick Qt6::Qml Qt6::Network Qt6::Svg
+  PUBLIC brevio_state brevio_model brevio_platform Qt6::Widgets Qt6::Quick Qt6::Qml Qt6::Network Qt6::Svg
     brevio_ui
-  PRIVATE PkgConfig::BREVIO_SHELL_XCB brevio_flags)
+  PRIVATE brevio_flags)
 qt_add_resources(brevio_shell brevio_shell_icons PREFIX /brevio BASE ${PROJECT_SOURCE_DIR}/data
   FILES ${PROJECT_SOURCE_DIR}/data/brevio.svg)

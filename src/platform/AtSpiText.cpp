@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include "platform/X11Grab.h"
+#include "platform/x11/X11Grab.h"
 
 // clang-format off
 #include <atspi/atspi.h>

@@ -13,11 +13,11 @@
 #include <memory>
 #include <mutex>
 
+#include "core/AppError.h"
+#include "core/Text.h"
 #include "sources/HTMLText.h"
 #include "sources/OCR.h"
 #include "sources/RtfReader.h"
-#include "state/AppError.h"
-#include "state/Text.h"
 
 namespace DocumentReader {
 

@@ -6,9 +6,9 @@
 #include <QUrl>
 #include <memory>
 
+#include "core/AppError.h"
+#include "core/Text.h"
 #include "sources/HTMLText.h"
-#include "state/AppError.h"
-#include "state/Text.h"
 
 namespace HTMLText {
 

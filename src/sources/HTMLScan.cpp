@@ -1,6 +1,6 @@
 #include "sources/HTMLScan.h"
 
-#include "state/Text.h"
+#include "core/Text.h"
 
 namespace HTMLScan {
 

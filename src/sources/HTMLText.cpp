@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/Text.h"
 #include "sources/HTMLScan.h"
-#include "state/Text.h"
 
 namespace HTMLText {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "core/AppError.h"
 #include "sources/OcrImage.h"
-#include "state/AppError.h"
 
 namespace {
 

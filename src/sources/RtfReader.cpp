@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "state/AppError.h"
+#include "core/AppError.h"
 
 namespace RtfReader {
 

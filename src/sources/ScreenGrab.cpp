@@ -1,33 +1,39 @@
 #include "sources/ScreenGrab.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
 #include <mutex>
 
-#include "platform/X11Windows.h"
+#include "core/AppError.h"
+#include "platform/Desktop.h"
 #include "sources/OCR.h"
-#include "state/AppError.h"
 
 namespace ScreenGrab {
 namespace {
 
 std::mutex settingsLock;
 OwnWindowHider ownWindowHider;
-QString captureProgram;
-
-QString program() {
-  std::lock_guard lock(settingsLock);
-  return captureProgram.isEmpty() ? QStringLiteral("/usr/bin/maim") : captureProgram;
-}
 
 OwnWindowHider hider() {
   std::lock_guard lock(settingsLock);
   return ownWindowHider;
+}
+
+Platform::Capture& desktop() { return Platform::Desktop::current().capture(); }
+
+Platform::CaptureKind platformKind(Kind kind) {
+  switch (kind) {
+    case Kind::window:
+      return Platform::CaptureKind::window;
+    case Kind::screen:
+      return Platform::CaptureKind::screen;
+    case Kind::selection:
+      break;
+  }
+  return Platform::CaptureKind::area;
 }
 
 // Runs on every way out: shows our windows again, then deletes the capture file.
@@ -58,7 +64,7 @@ QString label(Kind kind) {
 }
 
 std::optional<quint32> frontWindowID() {
-  if (auto window = X11Windows::frontWindow(QCoreApplication::applicationPid())) return window->id;
+  if (auto target = desktop().target(Platform::CaptureKind::window)) return quint32(target->window);
   return std::nullopt;
 }
 
@@ -67,56 +73,36 @@ void setOwnWindowHider(OwnWindowHider hider) {
   ownWindowHider = std::move(hider);
 }
 
-void setCaptureProgramForTesting(const QString& program) {
-  std::lock_guard lock(settingsLock);
-  captureProgram = program;
-}
+void setCaptureProgramForTesting(const QString& program) { desktop().setProgramForTesting(program); }
+
+bool isAvailable(Kind kind) { return desktop().support(platformKind(kind)).available; }
 
 QString captureText(Kind kind) {
-  // Screen-recording permission needs no asking on X11.
+  Platform::Capture& capture = desktop();
+  const Platform::CaptureKind what = platformKind(kind);
+  if (const Platform::Support support = capture.support(what); !support.available) throw AppError(support.message);
+
   Cleanup cleanup;
   cleanup.path = QDir::tempPath() + QStringLiteral("/brevio-") +
                  QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
 
-  QStringList arguments{QStringLiteral("-u")};  // -u: leave the pointer out
-  QRect captured;
-  switch (kind) {
-    case Kind::window: {
-      const auto window = X11Windows::frontWindow(QCoreApplication::applicationPid());
-      if (!window) throw AppError(QStringLiteral("No window found to capture."));
-      arguments << QStringLiteral("-i") << QString::number(window->id);
-      captured = window->area;
-      break;
-    }
-    case Kind::screen:
-      captured = X11Windows::rootArea();
-      break;
-    case Kind::selection:
-      arguments << QStringLiteral("-s");
-      break;
-  }
-  arguments << cleanup.path;
+  const std::optional<Platform::Capture::Target> target = capture.target(what);
+  if (!target) throw AppError(QStringLiteral("No window found to capture."));
 
-  if (!captured.isEmpty()) {
+  if (!target->area.isEmpty()) {
     if (const OwnWindowHider hide = hider()) {
-      cleanup.showAgain = hide(captured);
+      cleanup.showAgain = hide(target->area);
       // The uncovered windows repaint themselves on their Expose events.
       if (cleanup.showAgain) QThread::msleep(250);
     }
   }
 
-  QProcess tool;
-  tool.setStandardOutputFile(QProcess::nullDevice());
-  tool.setStandardErrorFile(QProcess::nullDevice());
-  tool.start(program(), arguments, QIODevice::NotOpen);
-  if (!tool.waitForStarted(-1)) throw AppError(tool.errorString());
-  tool.waitForFinished(-1);  // the exit status says nothing the file does not
+  capture.take(what, *target, cleanup.path);
   cleanup.restore();
 
   if (!QFile::exists(cleanup.path)) {
     if (kind == Kind::selection) throw AppError(QStringLiteral("Capture cancelled."));
-    throw AppError(
-        QStringLiteral("Capture failed. Allow Screen Recording for this app in System Settings → Privacy & Security."));
+    throw AppError(capture.failureMessage());
   }
   return OCR::recognize(QUrl::fromLocalFile(cleanup.path));
 }

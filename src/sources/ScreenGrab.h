@@ -16,22 +16,26 @@ Q_ENUM_NS(Kind)
 // "Active window", "Screen" or "Selected area".
 QString label(Kind kind);
 
+// Whether the desktop lets `kind` be captured at all.
+bool isAvailable(Kind kind);
+
 // The recognised text of a capture (not trimmed); throws AppError.
 QString captureText(Kind kind);
 
-// The X window id of the frontmost suitable window, or none.
+// The desktop's id of the frontmost suitable window, or none.
 std::optional<quint32> frontWindowID();
 
 // Without a compositor a covered window has no picture of its own, so our windows must
 // be out of the way while a window or the screen is captured. The hider is called on the
-// capturing thread with the area about to be captured (root-window pixels); it hides
+// capturing thread with the area about to be captured (screen pixels); it hides
 // those of the application's windows that overlap it, returns once they are unmapped,
 // and gives back a function that shows them again (empty when it hid nothing). Both run
 // the window work on the main thread themselves. An empty hider (the default) hides nothing.
 using OwnWindowHider = std::function<std::function<void()>(const QRect& area)>;
 void setOwnWindowHider(OwnWindowHider hider);
 
-// For tests: the capture program to run instead of maim (an empty text restores maim).
+// For tests: the capture program to run instead of the desktop's capture tool, with
+// the same arguments (an empty text restores the tool).
 void setCaptureProgramForTesting(const QString& program);
 
 }  // namespace ScreenGrab

@@ -1,17 +1,17 @@
 #include "sources/SelectionGrabber.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
+#include <QCoreApplication>
 #include <QTimer>
 #include <memory>
 
+#include "core/Text.h"
 #include "platform/AtSpiText.h"
-#include "platform/X11Grab.h"
-#include "state/Clipboard.h"
-#include "state/Text.h"
+#include "platform/Clipboard.h"
+#include "platform/Desktop.h"
 
 namespace {
+
+Platform::Selection& desktop() { return Platform::Desktop::current().selection(); }
 
 constexpr int pollInterval = 25;  // ms
 constexpr int mostPolls = 12;
@@ -57,9 +57,9 @@ void poll(const std::shared_ptr<Copy>& copy) {
 
 // Starts the copy; `busy` is already set.
 void startCopy(SelectionGrabber::Done done) {
-  const auto focused = X11Grab::focusedWindowClass();
-  if (focused && SelectionGrabber::isTerminal(focused->instance, focused->name)) {
-    // Its selection is in PRIMARY already, and Control-C would interrupt its program.
+  const auto focused = desktop().focusedApplication();
+  if (!desktop().canPostCopyKey() || (focused && SelectionGrabber::isTerminal(focused->instance, focused->name))) {
+    // A terminal's selection is in PRIMARY already, and Control-C would interrupt its program.
     busy = false;
     return answerLater(done, std::nullopt);
   }
@@ -67,14 +67,13 @@ void startCopy(SelectionGrabber::Done done) {
   copy->done = std::move(done);
   copy->count = Clipboard::changeCount();
   copy->snapshot = Clipboard::readItems();
-  X11Grab::releaseHeldModifiers();
-  X11Grab::postControlC();
+  desktop().postCopyKey();
   poll(copy);
 }
 
 }  // namespace
 
-bool SelectionGrabber::isTrusted() { return X11Grab::hasXTest(); }
+bool SelectionGrabber::isTrusted() { return desktop().isTrusted(); }
 
 bool SelectionGrabber::isBusy() { return busy; }
 
@@ -96,12 +95,7 @@ void SelectionGrabber::copySelection(Done done) {
 
 std::optional<QString> SelectionGrabber::axSelectedText() {
   if (auto text = nonEmptyTrimmed(AtSpiText::focusedSelection())) return text;
-  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
-  // Our own selection (text selected in our popover) is not the user's pick elsewhere.
-  if (!X11Grab::selectionOwnedByOtherClient("PRIMARY")) return std::nullopt;
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
-  if (!data || !data->hasText()) return std::nullopt;
-  return nonEmptyTrimmed(data->text());
+  return nonEmptyTrimmed(desktop().frontPrimarySelection());
 }
 
 bool SelectionGrabber::isTerminal(const QString& instance, const QString& windowClass) {

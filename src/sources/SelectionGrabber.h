@@ -19,15 +19,15 @@ class SelectionGrabber {
  public:
   using Done = std::function<void(std::optional<QString>)>;
 
-  // Synthetic keys can reach other applications: on X11, the server has XTest.
+  // Whether the desktop lets the selection of other applications be read at all.
   static bool isTrusted();
 
   // axSelectedText(), else copySelection(). Without trust: none, and no key is posted.
   static void grab(Done done);
 
   // The focused element's selected text through AT-SPI2 when the accessibility
-  // bus exists; else the PRIMARY selection when a window of another application
-  // owns it. Synchronous.
+  // bus exists; else the primary selection when the desktop can tie it to the
+  // application in front. Synchronous.
   static std::optional<QString> axSelectedText();
 
   // Takes a snapshot of the clipboard, releases modifiers still held, posts
@@ -35,7 +35,8 @@ class SelectionGrabber {
   // to change, then puts every format of the snapshot back and answers the
   // copied plain text. When nothing changes the clipboard is left alone. For
   // a terminal emulator (where Control-C interrupts the running program) it
-  // answers none without posting anything.
+  // answers none without posting anything, as where the desktop offers no way
+  // to post a key.
   static void copySelection(Done done);
 
   // True while a grab waits for the clipboard.

@@ -2,5 +2,5 @@
 pkg_check_modules(BREVIO_TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(BREVIO_HEIF REQUIRED IMPORTED_TARGET libheif)
 add_library(brevio_ocr STATIC ${HERE}/OCR.cpp ${HERE}/OCR.h ${HERE}/OcrImage.cpp ${HERE}/OcrImage.h)
-target_link_libraries(brevio_ocr PUBLIC brevio_base Qt6::Core Qt6::Gui
+target_link_libraries(brevio_ocr PUBLIC brevio_core Qt6::Core Qt6::Gui
   PRIVATE PkgConfig::BREVIO_TESSERACT PkgConfig::BREVIO_HEIF brevio_flags)

@@ -1,4 +1,4 @@
 # HTMLText: web pages to reader text (also decodes entities for the DOCX reader).
 add_library(brevio_web STATIC ${HERE}/HTMLText.cpp ${HERE}/HTMLText.h ${HERE}/HTMLScan.cpp ${HERE}/HTMLScan.h
                               ${HERE}/HTMLFetch.cpp)
-target_link_libraries(brevio_web PUBLIC brevio_base Qt6::Core Qt6::Network PRIVATE brevio_flags)
+target_link_libraries(brevio_web PUBLIC brevio_core Qt6::Core Qt6::Network PRIVATE brevio_flags)

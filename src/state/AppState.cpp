@@ -7,9 +7,9 @@
 #include <cmath>
 #include <thread>
 
+#include "core/AppError.h"
+#include "core/Text.h"
 #include "model/ModelManager.h"
-#include "state/AppError.h"
-#include "state/Text.h"
 
 AppState& AppState::shared() {
   static AppState* instance = new AppState();

@@ -5,8 +5,8 @@
 #include <QUrl>
 #include <functional>
 
+#include "core/CancelToken.h"
 #include "sources/ScreenGrab.h"
-#include "state/CancelToken.h"
 #include "summarize/Brevio.h"
 
 // The one observable state object. Every published field is read and written

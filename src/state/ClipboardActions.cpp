@@ -1,6 +1,6 @@
+#include "core/Text.h"
+#include "platform/Clipboard.h"
 #include "state/AppState.h"
-#include "state/Clipboard.h"
-#include "state/Text.h"
 
 void AppState::useClipboard() {
   const std::optional<QString> text = Clipboard::readText();

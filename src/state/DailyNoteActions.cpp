@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "state/AppError.h"
+#include "core/AppError.h"
 #include "state/AppState.h"
 #include "state/DailyNote.h"
 

@@ -1,23 +1,15 @@
-#include <QGuiApplication>
 #include <QMetaObject>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include "core/Text.h"
+#include "platform/Clipboard.h"
 #include "sources/ScreenGrab.h"
 #include "sources/SelectionGrabber.h"
 #include "state/AppState.h"
-#include "state/Clipboard.h"
 #include "state/HotkeyFlow.h"
-#include "state/Text.h"
 #include "summarize/Brevio.h"
-
-namespace {
-
-// The window capture needs an X11 display; nothing asks for permission there.
-bool screenCaptureGranted() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-}  // namespace
 
 bool HotkeyFlow::isRunning(const AppState& state) { return state.hotkeyRunning_; }
 
@@ -49,7 +41,7 @@ void HotkeyFlow::run(AppState& state, std::function<void()> done) {
       finish();
       return;
     }
-    if (!screenCaptureGranted()) {
+    if (!ScreenGrab::isAvailable(ScreenGrab::Kind::window)) {
       clipboardFallback();
       finish();
       return;

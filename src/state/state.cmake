@@ -3,7 +3,7 @@
 file(GLOB _actions CONFIGURE_DEPENDS ${HERE}/*Actions.cpp)
 add_library(brevio_state STATIC ${HERE}/AppState.cpp ${HERE}/AppState.h ${_actions})
 target_link_libraries(brevio_state
-  PUBLIC brevio_base brevio_summarize brevio_model Qt6::Core
+  PUBLIC brevio_core brevio_summarize brevio_model Qt6::Core
     $<TARGET_NAME_IF_EXISTS:brevio_web>
     $<TARGET_NAME_IF_EXISTS:brevio_documents>
     $<TARGET_NAME_IF_EXISTS:brevio_capture>

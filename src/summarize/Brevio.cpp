@@ -1,7 +1,7 @@
 #include "summarize/Brevio.h"
 
+#include "core/Text.h"
 #include "model/ModelManager.h"
-#include "state/Text.h"
 #include "summarize/LlamaEngine.h"
 
 namespace Brevio {
@@ -15,10 +15,14 @@ const QString sectionRequest = QStringLiteral(
 
 QString rawValue(SummaryMode mode) {
   switch (mode) {
-    case SummaryMode::bullets: return QStringLiteral("3 Bullets");
-    case SummaryMode::executive: return QStringLiteral("Executive");
-    case SummaryMode::tldr: return QStringLiteral("TL;DR");
-    case SummaryMode::actions: return QStringLiteral("Actions");
+    case SummaryMode::bullets:
+      return QStringLiteral("3 Bullets");
+    case SummaryMode::executive:
+      return QStringLiteral("Executive");
+    case SummaryMode::tldr:
+      return QStringLiteral("TL;DR");
+    case SummaryMode::actions:
+      return QStringLiteral("Actions");
   }
   return {};
 }
@@ -123,13 +127,12 @@ QString modelPath() { return ModelManager::modelPath(); }
 
 QString run(const QString& text, SummaryMode mode, SummaryLength length, const CancelTokenPtr& token,
             const Update& status, const Update& output, const Generate& generateOrDefault) {
-  const Generate generate = generateOrDefault ? generateOrDefault
-                                              : Generate([](const QString& path, const QString& system,
-                                                            const QString& user, int maxTokens,
-                                                            const CancelTokenPtr& t, const Update& onUpdate) {
-                                                  return LlamaEngine::shared().generate(path, system, user,
-                                                                                        maxTokens, t, onUpdate);
-                                                });
+  const Generate generate = generateOrDefault
+                                ? generateOrDefault
+                                : Generate([](const QString& path, const QString& system, const QString& user,
+                                              int maxTokens, const CancelTokenPtr& t, const Update& onUpdate) {
+                                    return LlamaEngine::shared().generate(path, system, user, maxTokens, t, onUpdate);
+                                  });
   const QString path = modelPath();
   const QString cleaned = normalize(text);
 
@@ -152,8 +155,8 @@ QString run(const QString& text, SummaryMode mode, SummaryLength length, const C
     for (qsizetype k = 1; k <= m; ++k) {
       if (token->isCancelled()) return QString(u""_qs);
       status(QStringLiteral("Reading part %1 of %2…").arg(k).arg(m));
-      const QString note = generate(path, systemMessage, sectionRequest + sections[k - 1], sectionNoteTokens,
-                                    token, [](const QString&) {});
+      const QString note = generate(path, systemMessage, sectionRequest + sections[k - 1], sectionNoteTokens, token,
+                                    [](const QString&) {});
       notes.append(QStringLiteral("Section %1: ").arg(k) + note);
     }
     heading = QStringLiteral("Notes from consecutive sections of one document:");

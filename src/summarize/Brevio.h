@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "state/CancelToken.h"
+#include "core/CancelToken.h"
 
 // The prompt pipeline: styles, lengths, instructions, clean-up, splitting and
 // the one- or two-pass run. Holds no state.
@@ -22,8 +22,8 @@ Q_ENUM_NS(SummaryLength)
 // "3 Bullets", "Executive", "TL;DR", "Actions".
 QString rawValue(SummaryMode mode);
 std::optional<SummaryMode> modeFromRawValue(const QString& raw);
-inline constexpr SummaryMode allModes[] = {SummaryMode::bullets, SummaryMode::executive,
-                                           SummaryMode::tldr, SummaryMode::actions};
+inline constexpr SummaryMode allModes[] = {SummaryMode::bullets, SummaryMode::executive, SummaryMode::tldr,
+                                           SummaryMode::actions};
 
 struct Instruction {
   QString text;
@@ -39,8 +39,8 @@ extern const QString sectionRequest;
 
 using Update = std::function<void(const QString&)>;
 // One chat turn: (model path, system, user, answer budget, token, onUpdate) -> trimmed answer.
-using Generate = std::function<QString(const QString& path, const QString& system, const QString& user,
-                                       int maxTokens, const CancelTokenPtr& token, const Update& onUpdate)>;
+using Generate = std::function<QString(const QString& path, const QString& system, const QString& user, int maxTokens,
+                                       const CancelTokenPtr& token, const Update& onUpdate)>;
 
 QString normalize(const QString& text);
 QStringList chunks(const QString& text, qsizetype size);

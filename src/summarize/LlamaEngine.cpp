@@ -8,8 +8,8 @@
 #include <chrono>
 #include <memory>
 
-#include "state/AppError.h"
-#include "state/Text.h"
+#include "core/AppError.h"
+#include "core/Text.h"
 
 namespace {
 
@@ -166,8 +166,7 @@ std::vector<int> LlamaEngine::fitPrompt(const QString& system, QString user, int
   return prompt;
 }
 
-int LlamaEngine::fittedPromptTokens(const QString& path, const QString& system, const QString& user,
-                                    int maxTokens) {
+int LlamaEngine::fittedPromptTokens(const QString& path, const QString& system, const QString& user, int maxTokens) {
   std::lock_guard guard(lock);
   loadIfNeeded(path);
   return static_cast<int>(fitPrompt(system, user, maxTokens).size());

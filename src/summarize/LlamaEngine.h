@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "state/CancelToken.h"
+#include "core/CancelToken.h"
 
 struct llama_model;
 struct llama_context;

@@ -4,8 +4,8 @@
 #include <QImageReader>
 #include <QSet>
 
+#include "core/Text.h"
 #include "state/AppState.h"
-#include "state/Text.h"
 #include "summarize/Brevio.h"
 #include "ui/Markdown.h"
 
@@ -40,9 +40,10 @@ QString filter(const QString& title, const QStringList& patterns) {
 // through the readers, but a filter listing hundreds of patterns is unusable.
 QStringList textPatterns() {
   QStringList patterns;
-  for (const char* ext : {"txt", "text", "md", "markdown", "csv", "tsv", "log", "json", "xml", "html", "htm",
-                          "xhtml", "yaml", "yml", "toml", "ini", "conf", "tex", "rst", "org", "adoc", "srt", "vtt",
-                          "eml", "c", "h", "cpp", "hpp", "py", "js", "ts", "java", "go", "rs", "sh", "sql"})
+  for (const char* ext :
+       {"txt",  "text", "md",   "markdown", "csv",  "tsv", "log", "json", "xml",  "html", "htm", "xhtml",
+        "yaml", "yml",  "toml", "ini",      "conf", "tex", "rst", "org",  "adoc", "srt",  "vtt", "eml",
+        "c",    "h",    "cpp",  "hpp",      "py",   "js",  "ts",  "java", "go",   "rs",   "sh",  "sql"})
     patterns << QStringLiteral("*.") + QString::fromLatin1(ext);
   return patterns;
 }
@@ -62,14 +63,10 @@ QStringList Views::fileNameFilters() {
   const QStringList markdown{QStringLiteral("*.md"), QStringLiteral("*.markdown")};
   const QStringList all = pdf + plain + rtf + images + text + docx + markdown;
   return {
-      filter(QStringLiteral("Documents"), all),
-      filter(QStringLiteral("PDF"), pdf),
-      filter(QStringLiteral("Plain text"), plain),
-      filter(QStringLiteral("RTF"), rtf),
-      filter(QStringLiteral("Images"), images),
-      filter(QStringLiteral("Text"), text),
-      filter(QStringLiteral("DOCX"), docx),
-      filter(QStringLiteral("Markdown"), markdown),
+      filter(QStringLiteral("Documents"), all),    filter(QStringLiteral("PDF"), pdf),
+      filter(QStringLiteral("Plain text"), plain), filter(QStringLiteral("RTF"), rtf),
+      filter(QStringLiteral("Images"), images),    filter(QStringLiteral("Text"), text),
+      filter(QStringLiteral("DOCX"), docx),        filter(QStringLiteral("Markdown"), markdown),
   };
 }
 

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "WordMatch.h"
+#include "core/AppError.h"
 #include "sources/ScreenGrab.h"
-#include "state/AppError.h"
 #include "state/AppState.h"
 
 namespace {

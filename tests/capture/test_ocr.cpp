@@ -12,8 +12,8 @@
 #include <future>
 
 #include "WordMatch.h"
+#include "core/AppError.h"
 #include "sources/OCR.h"
-#include "state/AppError.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "ClipSupport.h"
-#include "platform/X11Grab.h"
-#include "state/Clipboard.h"
+#include "platform/Clipboard.h"
+#include "platform/x11/X11Grab.h"
 
 using ClipSupport::readAs;
 

@@ -13,9 +13,9 @@
 
 #include "ClipSupport.h"
 #include "platform/AtSpiText.h"
-#include "platform/X11Grab.h"
+#include "platform/Clipboard.h"
+#include "platform/x11/X11Grab.h"
 #include "sources/SelectionGrabber.h"
-#include "state/Clipboard.h"
 
 using ClipSupport::readAs;
 using Answer = std::optional<QString>;

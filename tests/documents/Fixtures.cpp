@@ -1,12 +1,12 @@
 #include "Fixtures.h"
 
-#include "sources/DocumentReader.h"
-#include "state/AppError.h"
-
 #include <QFile>
 #include <QFont>
 #include <QPainter>
 #include <QProcess>
+
+#include "core/AppError.h"
+#include "sources/DocumentReader.h"
 
 namespace Fixtures {
 

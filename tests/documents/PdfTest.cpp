@@ -4,8 +4,8 @@
 #include <QtTest>
 
 #include "Fixtures.h"
+#include "core/AppError.h"
 #include "sources/DocumentReader.h"
-#include "state/AppError.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QtTest>
 
 #include "Fixtures.h"
+#include "core/AppError.h"
 #include "sources/DocumentReader.h"
 #include "sources/RtfReader.h"
-#include "state/AppError.h"
 
 class RtfReaderTest : public QObject {
   Q_OBJECT

@@ -9,8 +9,8 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "core/AppError.h"
 #include "sources/DocumentReader.h"
-#include "state/AppError.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

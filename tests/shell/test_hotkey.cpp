@@ -51,7 +51,7 @@ class HotKeyTest : public QObject {
 
   int fired = 0;
 
-  bool registerCounting() {
+  HotKey::Status registerCounting() {
     return HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [this] { ++fired; });
   }
 
@@ -59,7 +59,7 @@ class HotKeyTest : public QObject {
   void init() { fired = 0; }
 
   void firesOnReleaseNotOnPress() {
-    QVERIFY(registerCounting());
+    QCOMPARE(registerCounting(), HotKey::Status::registered);
     xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt+s")});
     QTest::qWait(300);
     QCOMPARE(fired, 0);
@@ -79,7 +79,7 @@ class HotKeyTest : public QObject {
   }
   void otherCombinationsDoNotFire() {
     QFETCH(QString, keys);
-    QVERIFY(registerCounting());
+    QCOMPARE(registerCounting(), HotKey::Status::registered);
     xdotool({QStringLiteral("key"), keys});
     QTest::qWait(300);
     QCOMPARE(fired, 0);
@@ -93,7 +93,7 @@ class HotKeyTest : public QObject {
   }
   void firesWhateverTheLockKeys() {
     QFETCH(QStringList, locks);
-    QVERIFY(registerCounting());
+    QCOMPARE(registerCounting(), HotKey::Status::registered);
     for (const QString& lock : locks) xdotool({QStringLiteral("key"), lock});
     const OtherClient observer;
     const unsigned expected = (locks.contains(QStringLiteral("Caps_Lock")) ? OtherClient::capsLock : 0u) |
@@ -106,7 +106,7 @@ class HotKeyTest : public QObject {
   }
 
   void autoRepeatFiresOnce() {
-    QVERIFY(registerCounting());
+    QCOMPARE(registerCounting(), HotKey::Status::registered);
     QProcess::execute(QStringLiteral("xset"), {QStringLiteral("r"), QStringLiteral("on")});
     PressCounter counter;
     qApp->installNativeEventFilter(&counter);
@@ -120,7 +120,7 @@ class HotKeyTest : public QObject {
   }
 
   void firesWhileOurOwnWindowHasTheFocus() {
-    QVERIFY(registerCounting());
+    QCOMPARE(registerCounting(), HotKey::Status::registered);
     KeyWindow window;
     window.setGeometry(100, 100, 300, 200);
     window.show();
@@ -134,8 +134,10 @@ class HotKeyTest : public QObject {
 
   void aLaterRegistrationReplacesTheAction() {
     int first = 0, second = 0;
-    QVERIFY(HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [&] { ++first; }));
-    QVERIFY(HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [&] { ++second; }));
+    QCOMPARE(HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [&] { ++first; }),
+             HotKey::Status::registered);
+    QCOMPARE(HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [&] { ++second; }),
+             HotKey::Status::registered);
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
     QTRY_COMPARE(second, 1);
     QTest::qWait(200);
@@ -144,7 +146,8 @@ class HotKeyTest : public QObject {
 
   void aCombinationHeldByAnotherClientStaysSilent() {
     // Our earlier grabs go first, so the other client can take the combination.
-    QVERIFY(HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::shiftMask, [] {}));
+    QCOMPARE(HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::shiftMask, [] {}),
+             HotKey::Status::registered);
     auto other = std::make_unique<OtherClient>();
     QVERIFY(other->connected());
     other->grabControlAltS();
@@ -154,17 +157,17 @@ class HotKeyTest : public QObject {
     static QStringList* sink = nullptr;
     sink = &messages;
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) { sink->append(message); });
-    const bool registered = registerCounting();
+    const HotKey::Status status = registerCounting();
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
     QTest::qWait(400);
     qInstallMessageHandler(previous);
-    QVERIFY(!registered);
+    QCOMPARE(status, HotKey::Status::inUse);
     QCOMPARE(fired, 0);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
 
     // Once the other client lets go, registering again works.
     other.reset();
-    QVERIFY(registerCounting());
+    QCOMPARE(registerCounting(), HotKey::Status::registered);
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
     QTRY_COMPARE(fired, 1);
   }

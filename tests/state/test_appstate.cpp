@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "Processors.h"
+#include "core/AppError.h"
+#include "core/Text.h"
 #include "model/ModelManager.h"
-#include "state/AppError.h"
 #include "state/AppState.h"
-#include "state/Text.h"
 
 using Brevio::SummaryLength;
 
@@ -74,7 +74,7 @@ class TestAppState : public QObject {
     QTest::addColumn<int>("model");
     QTest::addColumn<QString>("message");
     QTest::newRow("spaces and line breaks") << QStringLiteral("  \n\t \r\n") << int(ModelManager::Kind::ready)
-                                           << QStringLiteral("Nothing to summarize yet.");
+                                            << QStringLiteral("Nothing to summarize yet.");
     QTest::newRow("idle") << QStringLiteral("text") << int(ModelManager::Kind::idle)
                           << QStringLiteral("The language model is still downloading.");
     QTest::newRow("downloading") << QStringLiteral("text") << int(ModelManager::Kind::downloading)
@@ -201,11 +201,11 @@ class TestAppState : public QObject {
     AppState state;
     QStringList seen;
     connect(&state, &AppState::outputChanged, this, [&] { seen.append(state.output()); });
-    state.setGenerate([](const QString&, const QString&, const QString&, int, const CancelTokenPtr&,
-                         const Brevio::Update& onUpdate) {
-      onUpdate(QStringLiteral("\nHello\n"));
-      return Text::trimmed(QStringLiteral("\nHello\n"));
-    });
+    state.setGenerate(
+        [](const QString&, const QString&, const QString&, int, const CancelTokenPtr&, const Brevio::Update& onUpdate) {
+          onUpdate(QStringLiteral("\nHello\n"));
+          return Text::trimmed(QStringLiteral("\nHello\n"));
+        });
     state.setSourceText(QStringLiteral("text"));
     state.summarize();
     QTRY_VERIFY(!state.isWorking());

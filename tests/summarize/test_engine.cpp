@@ -1,14 +1,14 @@
 // The llama.cpp engine on scripted test models: exact answers, streaming,
 // split characters, budgets, cancellation, the prompt fit, the lock, failures.
-#include <QtTest>
 #include <sched.h>
 
+#include <QtTest>
 #include <atomic>
 #include <thread>
 
 #include "Processors.h"
-#include "state/AppError.h"
-#include "state/CancelToken.h"
+#include "core/AppError.h"
+#include "core/CancelToken.h"
 #include "summarize/Brevio.h"
 #include "summarize/LlamaEngine.h"
 
@@ -132,7 +132,8 @@ class TestEngine : public QObject {
   void promptFitsTheBudget() {
     LlamaEngine engine;
     QString user;
-    for (int i = 0; user.size() < 40000; ++i) user += QStringLiteral("Sentence number %1 about the quarterly plan. ").arg(i);
+    for (int i = 0; user.size() < 40000; ++i)
+      user += QStringLiteral("Sentence number %1 about the quarterly plan. ").arg(i);
     // 4096 - 520 - 16
     QVERIFY(engine.fittedPromptTokens(model("answer"), Brevio::systemMessage, user, 520) <= 3560);
     QVERIFY(engine.fittedPromptTokens(model("answer"), Brevio::systemMessage, user, 520) > 3000);
@@ -191,12 +192,11 @@ class TestEngine : public QObject {
     std::atomic<bool> overlapped{false};
     auto worker = [&] {
       for (int i = 0; i < 2; ++i)
-        engine.generate(model("endless"), Brevio::systemMessage, QStringLiteral("x"), 6, fresh(),
-                        [&](const QString&) {
-                          if (inside.fetch_add(1) != 0) overlapped = true;
-                          std::this_thread::yield();
-                          inside.fetch_sub(1);
-                        });
+        engine.generate(model("endless"), Brevio::systemMessage, QStringLiteral("x"), 6, fresh(), [&](const QString&) {
+          if (inside.fetch_add(1) != 0) overlapped = true;
+          std::this_thread::yield();
+          inside.fetch_sub(1);
+        });
     };
     std::thread a(worker), b(worker);
     a.join();
@@ -222,8 +222,8 @@ class TestEngine : public QObject {
   void cliStreamsTheAnswer() {
     QProcess cli;
     cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
-              {QStringLiteral("summarize"), QStringLiteral("--style"), QStringLiteral("tldr"), QStringLiteral("--model"),
-               model("answer")});
+              {QStringLiteral("summarize"), QStringLiteral("--style"), QStringLiteral("tldr"),
+               QStringLiteral("--model"), model("answer")});
     QVERIFY(cli.waitForStarted());
     cli.write("Some text\r\n\r\n\r\nto summarize.");
     cli.closeWriteChannel();

@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <mutex>
 
-#include "state/Text.h"
+#include "core/Text.h"
 #include "summarize/Brevio.h"
 
 using namespace Brevio;
@@ -80,8 +80,7 @@ class TestPipeline : public QObject {
     QTest::newRow("inner empty line kept") << QStringLiteral("ab\n\ncd") << 6 << QList<int>{6};
     QTest::newRow("long line flushes current") << QStringLiteral("ab\nxxxxxxx") << 5 << QList<int>{2, 5, 2};
     QTest::newRow("graphemes counted, not units")
-        << QStringLiteral("e\u0301e\u0301e\u0301\n\U0001F468\u200D\U0001F469\u200D\U0001F467") << 5
-        << QList<int>{5};
+        << QStringLiteral("e\u0301e\u0301e\u0301\n\U0001F468\u200D\U0001F469\u200D\U0001F467") << 5 << QList<int>{5};
   }
   void splitsIntoSections() {
     QFETCH(QString, text);
@@ -108,25 +107,29 @@ class TestPipeline : public QObject {
                                    << QStringLiteral("Write a TL;DR in two sentences. Begin with \"**TL;DR:** \".")
                                    << 110;
     QTest::newRow("tldr brief") << SummaryMode::tldr << SummaryLength::brief
-                                << QStringLiteral("Write a TL;DR in a single sentence under 25 words. Begin with "
-                                                  "\"**TL;DR:** \".")
+                                << QStringLiteral(
+                                       "Write a TL;DR in a single sentence under 25 words. Begin with "
+                                       "\"**TL;DR:** \".")
                                 << 60;
     QTest::newRow("bullets detailed")
         << SummaryMode::bullets << SummaryLength::detailed
-        << QStringLiteral("Summarize the text as exactly 3 key takeaways. Use Markdown bullets starting with \"- \", "
-                          "each two to three sentences with specific details.")
+        << QStringLiteral(
+               "Summarize the text as exactly 3 key takeaways. Use Markdown bullets starting with \"- \", "
+               "each two to three sentences with specific details.")
         << 440;
     QTest::newRow("executive brief") << SummaryMode::executive << SummaryLength::brief
-                                     << QStringLiteral("Write an executive summary as one short paragraph of 2 "
-                                                       "sentences. Lead with the most important point and finish "
-                                                       "with any implication or decision needed.")
+                                     << QStringLiteral(
+                                            "Write an executive summary as one short paragraph of 2 "
+                                            "sentences. Lead with the most important point and finish "
+                                            "with any implication or decision needed.")
                                      << 110;
     QTest::newRow("actions detailed")
         << SummaryMode::actions << SummaryLength::detailed
-        << QStringLiteral("Extract the action items and next steps as a Markdown checklist, each line starting with "
-                          "\"- [ ] \", every item, adding brief context to each. Include the owner and deadline when "
-                          "the text mentions them. If there are no action items, reply exactly: No action items "
-                          "found.")
+        << QStringLiteral(
+               "Extract the action items and next steps as a Markdown checklist, each line starting with "
+               "\"- [ ] \", every item, adding brief context to each. Include the owner and deadline when "
+               "the text mentions them. If there are no action items, reply exactly: No action items "
+               "found.")
         << 520;
   }
   void instructions() {
@@ -151,7 +154,8 @@ class TestPipeline : public QObject {
     QTest::newRow("7500 characters") << QString(7500, u'x') << 1;
     QTest::newRow("7501 characters") << QString(7501, u'x') << 3;
     QTest::newRow("long only before clean-up") << QString(7000, u'x') + QString(900, u' ') + QStringLiteral("y") << 1;
-    QTest::newRow("7500 graphemes of two units") << QString(7500, u'e').replace(QStringLiteral("e"), QStringLiteral("e\u0301")) << 1;
+    QTest::newRow("7500 graphemes of two units")
+        << QString(7500, u'e').replace(QStringLiteral("e"), QStringLiteral("e\u0301")) << 1;
   }
   void singlePassLimit() {
     QFETCH(QString, text);
@@ -168,8 +172,8 @@ class TestPipeline : public QObject {
     QCOMPARE(r.statuses, QStringList{QStringLiteral("Summarizing…")});
     QCOMPARE(r.calls.size(), 1);
     QCOMPARE(r.calls[0].system, systemMessage);
-    QCOMPARE(r.calls[0].user, instruction(SummaryMode::tldr, SummaryLength::balanced).text +
-                                  QStringLiteral("\n\nText:\nHello world"));
+    QCOMPARE(r.calls[0].user,
+             instruction(SummaryMode::tldr, SummaryLength::balanced).text + QStringLiteral("\n\nText:\nHello world"));
     QCOMPARE(r.calls[0].maxTokens, 110);
     QCOMPARE(r.outputs, QStringList{QStringLiteral("note 1")});
   }

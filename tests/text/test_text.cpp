@@ -1,7 +1,7 @@
 // Counts and cuts in user-perceived characters, and the two trims.
 #include <QtTest>
 
-#include "state/Text.h"
+#include "core/Text.h"
 
 class TestText : public QObject {
   Q_OBJECT
@@ -15,8 +15,7 @@ class TestText : public QObject {
     QTest::newRow("family emoji") << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467") << 1;
     QTest::newRow("flag") << QStringLiteral("\U0001F1E9\U0001F1EA") << 1;
     QTest::newRow("Devanagari syllables") << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947") << 3;
-    QTest::newRow("Devanagari beside an astral character")
-        << QStringLiteral("\u0915\u094D\u0937\U0001D400") << 2;
+    QTest::newRow("Devanagari beside an astral character") << QStringLiteral("\u0915\u094D\u0937\U0001D400") << 2;
     QTest::newRow("Hangul jamo") << QStringLiteral("\u1100\u1161\u11A8") << 1;
   }
   void counts() {

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "state/Text.h"
+#include "core/Text.h"
 
 namespace Reference {
 

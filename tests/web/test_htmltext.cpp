@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "ReferencePatterns.h"
+#include "core/Text.h"
 #include "sources/HTMLText.h"
-#include "state/Text.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "HttpServer.h"
 #include "Processors.h"
+#include "core/AppError.h"
 #include "model/ModelManager.h"
 #include "sources/HTMLText.h"
-#include "state/AppError.h"
 #include "state/AppState.h"
 #include "summarize/Brevio.h"
 

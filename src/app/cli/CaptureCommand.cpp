@@ -1,6 +1,6 @@
 #include "app/cli/Cli.h"
+#include "core/AppError.h"
 #include "sources/ScreenGrab.h"
-#include "state/AppError.h"
 #include "summarize/Brevio.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "state/AppError.h"
+#include "core/AppError.h"
 
 namespace Cli {
 

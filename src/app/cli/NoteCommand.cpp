@@ -1,9 +1,9 @@
 #include <QFile>
 
 #include "app/cli/Cli.h"
-#include "state/AppError.h"
+#include "core/AppError.h"
+#include "core/Text.h"
 #include "state/DailyNote.h"
-#include "state/Text.h"
 #include "summarize/Brevio.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "app/cli/Cli.h"
-#include "state/AppError.h"
+#include "core/AppError.h"
 #include "summarize/Brevio.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include <QFileInfo>
 
 #include "app/cli/Cli.h"
+#include "core/AppError.h"
+#include "core/CancelToken.h"
+#include "core/Text.h"
 #include "model/ModelManager.h"
-#include "state/AppError.h"
-#include "state/CancelToken.h"
-#include "state/Text.h"
 #include "summarize/Brevio.h"
 #include "summarize/LlamaEngine.h"
 
@@ -37,8 +37,10 @@ class Streamer {
     }
   }
   void finish(const QString& final) {
-    if (final.startsWith(printed)) Cli::print(final.mid(printed.size()));
-    else Cli::print(QStringLiteral("\n") + final);
+    if (final.startsWith(printed))
+      Cli::print(final.mid(printed.size()));
+    else
+      Cli::print(QStringLiteral("\n") + final);
     Cli::print(QStringLiteral("\n"));
   }
 
@@ -82,8 +84,8 @@ int summarize(const QStringList& args) {
   }
   const QString path = model.isEmpty() ? ModelManager::modelPath() : model;
   if (!QFileInfo::exists(path)) {
-    Cli::printError(QStringLiteral("No language model at %1. Start Brevio once to download it, or pass --model FILE.")
-                        .arg(path));
+    Cli::printError(
+        QStringLiteral("No language model at %1. Start Brevio once to download it, or pass --model FILE.").arg(path));
     return 1;
   }
   try {
@@ -94,8 +96,8 @@ int summarize(const QStringList& args) {
     }
     const auto token = std::make_shared<CancelToken>();
     Streamer streamer;
-    const Brevio::Generate generate = [&path](const QString&, const QString& system, const QString& user,
-                                              int maxTokens, const CancelTokenPtr& t, const Brevio::Update& onUpdate) {
+    const Brevio::Generate generate = [&path](const QString&, const QString& system, const QString& user, int maxTokens,
+                                              const CancelTokenPtr& t, const Brevio::Update& onUpdate) {
       return LlamaEngine::shared().generate(path, system, user, maxTokens, t, onUpdate);
     };
     Cli::printError(QStringLiteral("Loading model…"));

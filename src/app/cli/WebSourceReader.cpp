@@ -1,8 +1,8 @@
 #include <QFileInfo>
 
 #include "app/cli/Cli.h"
+#include "core/Text.h"
 #include "sources/HTMLText.h"
-#include "state/Text.h"
 
 namespace {
 

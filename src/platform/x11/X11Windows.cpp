@@ -1,4 +1,4 @@
-#include "platform/X11Windows.h"
+#include "platform/x11/X11Windows.h"
 
 #include <xcb/xcb.h>
 

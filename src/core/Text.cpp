@@ -1,4 +1,4 @@
-#include "state/Text.h"
+#include "core/Text.h"
 
 #include <unicode/ubrk.h>
 
@@ -91,8 +91,19 @@ QList<qsizetype> boundaries(const QString& text) {
 bool isWhitespace(char32_t c) {
   // Unicode White_Space: what trimming "white space and line breaks" removes.
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85:
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
     case 0x3000:
       return true;
     default:

@@ -1,4 +1,4 @@
-#include "platform/OutsideClick.h"
+#include "platform/x11/X11Dismissal.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -7,7 +7,7 @@
 
 // A connection of its own: Qt's connection owns its event queue, and raw events
 // must be read with Xlib's generic-event cookies.
-struct OutsideClickMonitor::Connection {
+struct X11Dismissal::Connection {
   Display* display = nullptr;
   int xiOpcode = 0;
   QSocketNotifier* notifier = nullptr;
@@ -17,7 +17,7 @@ struct OutsideClickMonitor::Connection {
   }
 };
 
-OutsideClickMonitor::OutsideClickMonitor(QObject* parent) : QObject(parent), x(std::make_unique<Connection>()) {
+X11Dismissal::X11Dismissal(QObject* parent) : Platform::Dismissal(parent), x(std::make_unique<Connection>()) {
   if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
   x->display = XOpenDisplay(nullptr);
   if (!x->display) return;
@@ -36,14 +36,14 @@ OutsideClickMonitor::OutsideClickMonitor(QObject* parent) : QObject(parent), x(s
   XISelectEvents(x->display, DefaultRootWindow(x->display), &mask, 1);
   XFlush(x->display);
   x->notifier = new QSocketNotifier(ConnectionNumber(x->display), QSocketNotifier::Read);
-  connect(x->notifier, &QSocketNotifier::activated, this, &OutsideClickMonitor::readEvents);
+  connect(x->notifier, &QSocketNotifier::activated, this, &X11Dismissal::readEvents);
 }
 
-OutsideClickMonitor::~OutsideClickMonitor() = default;
+X11Dismissal::~X11Dismissal() = default;
 
-bool OutsideClickMonitor::isActive() const { return x->display != nullptr; }
+bool X11Dismissal::isActive() const { return x->display != nullptr; }
 
-void OutsideClickMonitor::readEvents() {
+void X11Dismissal::readEvents() {
   Display* d = x->display;
   while (XPending(d)) {
     XEvent event;

@@ -1,0 +1,32 @@
+#include "platform/Desktop.h"
+
+#include <QGuiApplication>
+#include <memory>
+
+#include "platform/wayland/WaylandDesktop.h"
+#include "platform/x11/X11Desktop.h"
+
+namespace Platform {
+namespace {
+
+bool onWayland() {
+  const QString platform = qGuiApp ? QGuiApplication::platformName() : QString();
+  if (platform == u"xcb") return false;
+  if (platform.startsWith(u"wayland")) return true;
+  // No window system of our own (the command-line tool, offscreen views): the session's.
+  return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<Desktop> make() {
+  if (!onWayland()) return std::make_unique<X11Desktop>();
+  return std::make_unique<WaylandDesktop>();
+}
+
+}  // namespace
+
+Desktop& Desktop::current() {
+  static const std::unique_ptr<Desktop> desktop = make();
+  return *desktop;
+}
+
+}  // namespace Platform

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "platform/Clipboard.h"
+
+class QWindow;
+
+// The desktop seam: one small interface for each capability that differs between
+// desktops, and Desktop::current(), which picks the implementations once, at first use,
+// from the Qt platform and XDG_CURRENT_DESKTOP. Each capability says plainly whether it
+// works here and, when it does not, what the user can do about it, so that callers never
+// guess. Main thread unless a function says otherwise.
+namespace Platform {
+
+// Whether a capability works on this desktop; when it does not, the words for the user
+// (what to install or enable).
+struct Support {
+  bool available = false;
+  QString message;
+
+  static Support yes() { return {true, {}}; }
+  static Support no(QString message) { return {false, std::move(message)}; }
+};
+
+// The global key combination.
+class GlobalKey {
+ public:
+  enum class Status {
+    registered,    // held by us: the action runs on every press
+    inUse,         // another program holds the combination
+    desktopOwned,  // the desktop owns global keys: its shortcut runs `brevio --hotkey`
+    unavailable,   // no way to a global key here
+  };
+
+  virtual ~GlobalKey() = default;
+
+  // Takes `keySym` with `modifiers` (X keysym and X modifier bits, the portable
+  // spelling of a key), replacing any earlier action. The action runs on the main
+  // thread once the key is released, never for auto-repeat. May be called again to
+  // retry after `inUse`.
+  virtual Status registerKey(quint32 keySym, quint32 modifiers, std::function<void()> action) = 0;
+};
+
+// The application in front and what the user has selected in it.
+class Selection {
+ public:
+  struct Application {
+    QString instance;  // X11: WM_CLASS res_name; Wayland: the app id
+    QString name;      // X11: WM_CLASS res_class; Wayland: the app id
+  };
+
+  virtual ~Selection() = default;
+
+  // Whether the selection of other applications can be read at all (X11: synthetic
+  // keys reach them; Wayland: the accessibility bus exists).
+  virtual bool isTrusted() = 0;
+
+  // The focused application; none when it cannot be told.
+  virtual std::optional<Application> focusedApplication() = 0;
+
+  // The primary selection's text (untrimmed), but only when the application in front
+  // owns it: a selection left behind in another program is never the user's pick. None
+  // when in doubt.
+  virtual std::optional<QString> frontPrimarySelection() = 0;
+
+  // Whether a copy key can be posted to the focused application.
+  virtual bool canPostCopyKey() = 0;
+
+  // Releases the modifier keys still held (the user's hot-key modifiers must not join
+  // it), then posts Control-C to the focused application.
+  virtual bool postCopyKey() = 0;
+};
+
+enum class CaptureKind { window, screen, area };
+
+// Screen captures. Every function here may run on any thread.
+class Capture {
+ public:
+  struct Target {
+    QRect area;          // what the picture will cover, in screen pixels; empty for an area the user picks
+    quint64 window = 0;  // the window to capture, where the desktop names windows
+  };
+
+  virtual ~Capture() = default;
+
+  // Whether `kind` can be captured here at all.
+  virtual Support support(CaptureKind kind) = 0;
+
+  // What a capture of `kind` will cover; none when there is no window to capture.
+  virtual std::optional<Target> target(CaptureKind kind) = 0;
+
+  // Takes the picture into the PNG file `path` and returns once it is written, or once
+  // the user cancelled an area selection (then no file is written). Throws AppError
+  // when the capture tool cannot be started.
+  virtual void take(CaptureKind kind, const Target& target, const QString& path) = 0;
+
+  // The message for a capture that produced no picture.
+  virtual QString failureMessage() = 0;
+
+  // For tests: the program to run instead of the desktop's capture tool, with the same
+  // arguments (an empty text restores the tool).
+  virtual void setProgramForTesting(const QString& program) = 0;
+};
+
+// Tells when the user has turned away from the popover.
+class Dismissal : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+  // False where the desktop gives no such signal.
+  virtual bool isActive() const = 0;
+
+ Q_SIGNALS:
+  // A mouse button went down somewhere on the screen (inside our own windows too); the
+  // pointer's position in Qt's screen coordinates.
+  void pressed(QPoint globalPosition);
+  // No window of ours is active any more.
+  void activationLost();
+};
+
+// The clipboard where Qt's own cannot reach it (without keyboard focus on Wayland).
+class FocuslessClipboard {
+ public:
+  virtual ~FocuslessClipboard() = default;
+
+  // Whether Qt's clipboard needs this stand-in right now.
+  virtual bool isNeeded() = 0;
+  // Every format of the clipboard (`primary`: of the primary selection).
+  virtual Clipboard::Snapshot readItems(bool primary) = 0;
+  virtual void writeItems(const Clipboard::Snapshot& snapshot) = 0;
+  // Raised whenever the clipboard's contents change; read when asked.
+  virtual quint64 changeCount() = 0;
+};
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // The desktop this process runs on, chosen at the first call (after the
+  // QGuiApplication exists, where there is one).
+  static Desktop& current();
+
+  // "X11", "sway", "GNOME", "KDE Plasma", "Wayland": for messages and diagnostics.
+  virtual QString name() const = 0;
+
+  virtual GlobalKey& globalKey() = 0;
+  virtual Selection& selection() = 0;
+  virtual Capture& capture() = 0;
+  // Made on first use: it may open a display connection of its own.
+  virtual Dismissal& dismissal() = 0;
+  // None where Qt's clipboard always works.
+  virtual FocuslessClipboard* focuslessClipboard() = 0;
+
+  // Whether the application may place its own windows (X11); elsewhere the compositor
+  // places them and a requested position is ignored.
+  virtual bool placesWindows() const = 0;
+  // Before each time `window` is mapped: keeps it out of the task bar and the pager
+  // where the desktop lets an application ask for that.
+  virtual void prepareToolWindow(QWindow* window) = 0;
+  // Returns once the display server has handled every request made so far (e.g. our
+  // windows are unmapped before a capture starts).
+  virtual void sync() = 0;
+};
+
+}  // namespace Platform

@@ -1,0 +1,134 @@
+#include "platform/x11/X11Desktop.h"
+
+#include <xcb/xcb.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/AppError.h"
+#include "platform/x11/X11Dismissal.h"
+#include "platform/x11/X11Grab.h"
+#include "platform/x11/X11Windows.h"
+
+namespace {
+
+xcb_connection_t* qtConnection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
+  std::free(reply);
+  return result;
+}
+
+}  // namespace
+
+// --- Selection ---------------------------------------------------------------
+
+bool X11Selection::isTrusted() { return X11Grab::hasXTest(); }
+
+std::optional<Platform::Selection::Application> X11Selection::focusedApplication() {
+  const auto focused = X11Grab::focusedWindowClass();
+  if (!focused) return std::nullopt;
+  return Application{focused->instance, focused->name};
+}
+
+std::optional<QString> X11Selection::frontPrimarySelection() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+  // Our own selection (text selected in our popover) is not the user's pick elsewhere.
+  if (!X11Grab::selectionOwnedByOtherClient("PRIMARY")) return std::nullopt;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
+  if (!data || !data->hasText()) return std::nullopt;
+  return data->text();
+}
+
+bool X11Selection::canPostCopyKey() { return X11Grab::hasXTest(); }
+
+bool X11Selection::postCopyKey() {
+  X11Grab::releaseHeldModifiers();
+  return X11Grab::postControlC();
+}
+
+// --- Capture -------------------------------------------------------------------
+
+Platform::Support X11Capture::support(Platform::CaptureKind) {
+  // Screen-recording permission needs no asking on X11.
+  return Platform::Support::yes();
+}
+
+std::optional<Platform::Capture::Target> X11Capture::target(Platform::CaptureKind kind) {
+  switch (kind) {
+    case Platform::CaptureKind::window: {
+      const auto window = X11Windows::frontWindow(QCoreApplication::applicationPid());
+      if (!window) return std::nullopt;
+      return Target{window->area, window->id};
+    }
+    case Platform::CaptureKind::screen:
+      return Target{X11Windows::rootArea(), 0};
+    case Platform::CaptureKind::area:
+      return Target{};
+  }
+  return std::nullopt;
+}
+
+void X11Capture::take(Platform::CaptureKind kind, const Target& target, const QString& path) {
+  QStringList arguments{QStringLiteral("-u")};  // -u: leave the pointer out
+  if (kind == Platform::CaptureKind::window) arguments << QStringLiteral("-i") << QString::number(target.window);
+  if (kind == Platform::CaptureKind::area) arguments << QStringLiteral("-s");
+  arguments << path;
+  QString program;
+  {
+    QMutexLocker locker(&lock);
+    program = programOverride.isEmpty() ? QStringLiteral("/usr/bin/maim") : programOverride;
+  }
+  QProcess tool;
+  tool.setStandardOutputFile(QProcess::nullDevice());
+  tool.setStandardErrorFile(QProcess::nullDevice());
+  tool.start(program, arguments, QIODevice::NotOpen);
+  if (!tool.waitForStarted(-1)) throw AppError(tool.errorString());
+  tool.waitForFinished(-1);  // the exit status says nothing the file does not
+}
+
+QString X11Capture::failureMessage() {
+  return QStringLiteral("Capture failed. Allow Screen Recording for this app in System Settings → Privacy & Security.");
+}
+
+void X11Capture::setProgramForTesting(const QString& program) {
+  QMutexLocker locker(&lock);
+  programOverride = program;
+}
+
+// --- Desktop -------------------------------------------------------------------
+
+X11Desktop::X11Desktop() = default;
+X11Desktop::~X11Desktop() = default;
+
+Platform::Dismissal& X11Desktop::dismissal() {
+  if (!clicks) clicks = std::make_unique<X11Dismissal>();
+  return *clicks;
+}
+
+void X11Desktop::prepareToolWindow(QWindow* window) {
+  xcb_connection_t* c = qtConnection();
+  if (!c) return;
+  // Qt keeps the states it finds on an unmapped window and adds its own (ABOVE).
+  const std::vector<xcb_atom_t> states{atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                      32, uint32_t(states.size()), states.data());
+  xcb_flush(c);
+}
+
+void X11Desktop::sync() {
+  if (xcb_connection_t* c = qtConnection()) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}

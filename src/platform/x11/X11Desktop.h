@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMutex>
+#include <memory>
+
+#include "platform/Desktop.h"
+
+// The X11 desktop: XGrabKey for the hot key, XTest for the copy key, the PRIMARY
+// selection, maim for captures, XInput2 for clicks elsewhere, Qt's own clipboard.
+
+class X11GlobalKey : public Platform::GlobalKey {
+ public:
+  Status registerKey(quint32 keySym, quint32 modifiers, std::function<void()> action) override;
+};
+
+class X11Selection : public Platform::Selection {
+ public:
+  bool isTrusted() override;
+  std::optional<Application> focusedApplication() override;
+  std::optional<QString> frontPrimarySelection() override;
+  bool canPostCopyKey() override;
+  bool postCopyKey() override;
+};
+
+class X11Capture : public Platform::Capture {
+ public:
+  Platform::Support support(Platform::CaptureKind kind) override;
+  std::optional<Target> target(Platform::CaptureKind kind) override;
+  void take(Platform::CaptureKind kind, const Target& target, const QString& path) override;
+  QString failureMessage() override;
+  void setProgramForTesting(const QString& program) override;
+
+ private:
+  QMutex lock;
+  QString programOverride;
+};
+
+class X11Desktop : public Platform::Desktop {
+ public:
+  X11Desktop();
+  ~X11Desktop() override;
+
+  QString name() const override { return QStringLiteral("X11"); }
+  Platform::GlobalKey& globalKey() override { return key; }
+  Platform::Selection& selection() override { return selectionReader; }
+  Platform::Capture& capture() override { return captureTool; }
+  Platform::Dismissal& dismissal() override;
+  Platform::FocuslessClipboard* focuslessClipboard() override { return nullptr; }
+  bool placesWindows() const override { return true; }
+  void prepareToolWindow(QWindow* window) override;
+  void sync() override;
+
+ private:
+  X11GlobalKey key;
+  X11Selection selectionReader;
+  X11Capture captureTool;
+  std::unique_ptr<Platform::Dismissal> clicks;
+};

@@ -1,5 +1,0 @@
-# The small shared types every layer uses: AppError, CancelToken, Text.
-add_library(brevio_base STATIC ${HERE}/Text.cpp ${HERE}/Text.h ${HERE}/AppError.h ${HERE}/CancelToken.h)
-target_include_directories(brevio_base PUBLIC ${PROJECT_SOURCE_DIR}/src)
-pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
-target_link_libraries(brevio_base PUBLIC Qt6::Core PRIVATE PkgConfig::ICU brevio_flags)
