@@ -45,6 +45,23 @@ class GlobalKey {
   // thread once the key is released, never for auto-repeat. May be called again to
   // retry after `inUse`.
   virtual Status registerKey(quint32 keySym, quint32 modifiers, std::function<void()> action) = 0;
+
+  // The key as the user presses it here: "Ctrl+Alt+S", or the desktop's own binding
+  // of `brevio --hotkey` where the desktop owns global keys and one is known.
+  virtual QString shortcutText() { return QStringLiteral("Ctrl+Alt+S"); }
+
+  // Where the desktop owns global keys but lets an application add a shortcut with the
+  // user's consent (a sway `bindsym`, a GNOME custom keybinding, a kglobalaccel
+  // component): whether one can be offered, whether ours is in place, and adding or
+  // removing it. Never changes a binding the user already has: `bind` fails with a
+  // message when the combination is taken.
+  virtual bool canBind() { return false; }
+  virtual bool isBound() { return false; }
+  virtual Support bind() { return Support::no({}); }
+  virtual Support unbind() { return Support::no({}); }
+  // The line for the user's own configuration that keeps the binding for later
+  // sessions (sway's config), or empty where `bind` already lasts.
+  virtual QString lastingBinding() { return {}; }
 };
 
 // The application in front and what the user has selected in it.
