@@ -5,6 +5,7 @@
 
 #include "core/Text.h"
 #include "platform/Clipboard.h"
+#include "platform/DesktopTexts.h"
 #include "sources/ScreenGrab.h"
 #include "sources/SelectionGrabber.h"
 #include "state/AppState.h"
@@ -29,8 +30,7 @@ void HotkeyFlow::run(AppState& state, std::function<void()> done) {
       s->setSource(*text, QStringLiteral("Clipboard"));
       return;
     }
-    s->setErrorMessage(QStringLiteral(
-        "Select some text first, or grant Accessibility and Screen Recording access in System Settings."));
+    s->setErrorMessage(Platform::DesktopTexts::hotkeyFallback(SelectionGrabber::isTrusted()));
   };
 
   s->setErrorMessage(QString());

@@ -39,7 +39,8 @@ ColumnLayout {
     }
     Label {
         Layout.fillWidth: true
-        text: qsTr("Text is read from the capture with on-device OCR. Requires Screen Recording permission.")
+        objectName: "captureNote"
+        text: Views.captureNote
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         font: Theme.caption

@@ -66,7 +66,8 @@ Pane {
             Layout.bottomMargin: 6
 
             Label {
-                text: qsTr("Hotkey: \u2303\u2325S  \u00b7  captures selection or window")
+                objectName: "hotkeyHint"
+                text: Views.hotkeyFooter(0)
                 font: Theme.caption2
                 color: Theme.secondary
             }

@@ -110,7 +110,7 @@ Item {
                     objectName: "sourceInfo"
                     visible: AppState.sourceText !== ""
                     Layout.fillWidth: true
-                    text: AppState.sourceLabel + " \u00b7 " + AppState.wordCount + " words"
+                    text: Views.sourceInfo(AppState.sourceLabel, AppState.wordCount)
                     textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight

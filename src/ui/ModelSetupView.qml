@@ -29,7 +29,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 30
         Layout.rightMargin: 30
-        text: qsTr("A small language model (about 1 GB) is downloaded once. After that, everything runs offline on your Mac.")
+        text: Views.offlinePromise
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         color: Theme.secondary

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "core/Text.h"
+#include "platform/DesktopTexts.h"
 #include "state/AppState.h"
 #include "summarize/Brevio.h"
 #include "ui/Markdown.h"
@@ -68,6 +69,20 @@ QStringList Views::fileNameFilters() {
       filter(QStringLiteral("Images"), images),    filter(QStringLiteral("Text"), text),
       filter(QStringLiteral("DOCX"), docx),        filter(QStringLiteral("Markdown"), markdown),
   };
+}
+
+QString Views::offlinePromise() { return Platform::DesktopTexts::offlinePromise(); }
+
+QString Views::captureNote() { return Platform::DesktopTexts::captureNote(); }
+
+QString Views::hotkeyFooter(int status) {
+  return Platform::DesktopTexts::hotkeyFooter(Platform::GlobalKey::Status(status),
+                                              Platform::Desktop::current().globalKey().shortcutText());
+}
+
+QString Views::sourceInfo(const QString& label, int words) {
+  return label + QStringLiteral(" \u00b7 ") + QString::number(words) +
+         (words == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
 }
 
 QString Views::markdownHtml(const QString& output) { return Markdown::html(Markdown::render(output)); }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
 
 // What the QML views need from C++ besides the state objects: the system's own
 // labels, the Markdown of the output panel, and the few writes and checks the
@@ -20,6 +21,9 @@ class Views : public QObject {
   Q_PROPERTY(QStringList modeLabels READ modeLabels CONSTANT)
   // "Brief", "Balanced", "Detailed", indexed by the length value.
   Q_PROPERTY(QStringList lengthLabels READ lengthLabels CONSTANT)
+  // The desktop's own words (DesktopTexts) for the views.
+  Q_PROPERTY(QString offlinePromise READ offlinePromise CONSTANT)
+  Q_PROPERTY(QString captureNote READ captureNote CONSTANT)
   // The document chooser's name filters.
   Q_PROPERTY(QStringList fileNameFilters READ fileNameFilters CONSTANT)
 
@@ -30,6 +34,13 @@ class Views : public QObject {
   static QStringList modeLabels();
   static QStringList lengthLabels();
   static QStringList fileNameFilters();
+  static QString offlinePromise();
+  static QString captureNote();
+
+  // The footer's hot-key line for a GlobalKey status (its numeric value).
+  Q_INVOKABLE static QString hotkeyFooter(int status);
+  // "Pasted text · 1 word", "Pasted text · 3 words".
+  Q_INVOKABLE static QString sourceInfo(const QString& label, int words);
 
   // The output's rich text for the output panel.
   Q_INVOKABLE static QString markdownHtml(const QString& output);

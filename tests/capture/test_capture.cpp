@@ -211,7 +211,7 @@ class CaptureTest : public QObject {
     QTest::addColumn<ScreenGrab::Kind>("kind");
     QTest::addColumn<QString>("message");
     const QString failed =
-        QStringLiteral("Capture failed. Allow Screen Recording for this app in System Settings → Privacy & Security.");
+        QStringLiteral("Capture failed. The capture tool (maim) produced no picture.");
     QTest::newRow("window, no file") << "exit 1" << ScreenGrab::Kind::window << failed;
     QTest::newRow("screen, no file") << "exit 0" << ScreenGrab::Kind::screen << failed;
     QTest::newRow("selection, no file") << "exit 1" << ScreenGrab::Kind::selection << "Capture cancelled.";

@@ -16,7 +16,7 @@
 namespace {
 
 const QString noTextMessage =
-    QStringLiteral("Select some text first, or grant Accessibility and Screen Recording access in System Settings.");
+    QStringLiteral("Select some text first, or copy it to the clipboard.");
 
 bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
 bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }

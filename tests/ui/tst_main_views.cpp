@@ -100,6 +100,7 @@ class TestMainViews : public QObject {
     QTest::newRow("empty") << QString() << false << QString();
     QTest::newRow("only spaces and newlines") << QStringLiteral("   \n  ") << true
                                               << QStringLiteral("Pasted text · 0 words");
+    QTest::newRow("one word") << QStringLiteral("word") << true << QStringLiteral("Pasted text · 1 word");
     QTest::newRow("words") << QStringLiteral("three short words") << true << QStringLiteral("Pasted text · 3 words");
   }
   void summarizeButtonFollowsTheSource() {

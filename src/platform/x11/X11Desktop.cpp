@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/AppError.h"
+#include "platform/DesktopTexts.h"
 #include "platform/x11/X11Dismissal.h"
 #include "platform/x11/X11Grab.h"
 #include "platform/x11/X11Windows.h"
@@ -100,9 +101,7 @@ void X11Capture::take(Platform::CaptureKind kind, const Target& target, const QS
   tool.waitForFinished(-1);  // the exit status says nothing the file does not
 }
 
-QString X11Capture::failureMessage() {
-  return QStringLiteral("Capture failed. Allow Screen Recording for this app in System Settings → Privacy & Security.");
-}
+QString X11Capture::failureMessage() { return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::x11); }
 
 void X11Capture::setProgramForTesting(const QString& program) {
   QMutexLocker locker(&lock);

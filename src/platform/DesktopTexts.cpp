@@ -1,0 +1,123 @@
+#include "platform/DesktopTexts.h"
+
+#include <QGuiApplication>
+
+namespace Platform {
+
+DesktopFamily desktopFamily(bool wayland, const QString& currentDesktop) {
+  if (!wayland) return DesktopFamily::x11;
+  for (const QString& name : currentDesktop.toLower().split(u':', Qt::SkipEmptyParts)) {
+    if (name == u"gnome" || name.startsWith(u"gnome-")) return DesktopFamily::gnome;
+    if (name == u"kde") return DesktopFamily::kde;
+    for (const char16_t* wlroots : {u"sway", u"wlroots", u"hyprland", u"river", u"wayfire", u"labwc", u"dwl"})
+      if (name == QStringView(wlroots)) return DesktopFamily::wlroots;
+  }
+  return DesktopFamily::otherWayland;
+}
+
+DesktopFamily desktopFamily() {
+  static const DesktopFamily family = [] {
+    const QString platform = qGuiApp ? QGuiApplication::platformName() : QString();
+    // Without a window system of our own (the command-line tool, offscreen views): the session's.
+    const bool wayland = platform == u"xcb"                ? false
+                         : platform.startsWith(u"wayland") ? true
+                                                           : !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return desktopFamily(wayland, qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+  }();
+  return family;
+}
+
+namespace DesktopTexts {
+namespace {
+
+const QString footerTail = QStringLiteral("  \u00b7  captures selection or window");
+
+}  // namespace
+
+QString offlinePromise() {
+  return QStringLiteral(
+      "A small language model (about 1 GB) is downloaded once. After that, everything runs offline on this "
+      "computer.");
+}
+
+QString hotkeyFooter(DesktopFamily family, GlobalKey::Status status, const QString& shortcut) {
+  const QString key = shortcut.isEmpty() ? QStringLiteral("Ctrl+Alt+S") : shortcut;
+  switch (status) {
+    case GlobalKey::Status::registered:
+      return QStringLiteral("Hotkey: ") + key + footerTail;
+    case GlobalKey::Status::inUse:
+      return QStringLiteral("Hotkey: ") + key + QStringLiteral(" is in use by another program");
+    case GlobalKey::Status::unavailable:
+      return QStringLiteral("Hotkey: not available on this desktop");
+    case GlobalKey::Status::desktopOwned:
+      if (!shortcut.isEmpty()) return QStringLiteral("Hotkey: ") + shortcut + footerTail;
+      break;
+  }
+  // The desktop owns global keys and none runs `brevio --hotkey` yet: where to add one.
+  switch (family) {
+    case DesktopFamily::gnome:
+      return QStringLiteral("Hotkey: add \u201cbrevio --hotkey\u201d in Settings \u2192 Keyboard \u2192 Shortcuts");
+    case DesktopFamily::kde:
+      return QStringLiteral("Hotkey: set one for Brevio in System Settings \u2192 Shortcuts");
+    case DesktopFamily::wlroots:
+      return QStringLiteral("Hotkey: bind \u201cbrevio --hotkey\u201d in the compositor\u2019s config");
+    case DesktopFamily::x11:
+    case DesktopFamily::otherWayland:
+      break;
+  }
+  return QStringLiteral("Hotkey: bind \u201cbrevio --hotkey\u201d in the desktop\u2019s keyboard settings");
+}
+
+QString hotkeyFooter(GlobalKey::Status status, const QString& shortcut) {
+  return hotkeyFooter(desktopFamily(), status, shortcut);
+}
+
+QString captureNote(DesktopFamily family) {
+  const QString ocr = QStringLiteral("Text is read from the capture with on-device OCR.");
+  switch (family) {
+    case DesktopFamily::x11:
+      return ocr;
+    case DesktopFamily::wlroots:
+      return ocr + QStringLiteral(" Captures are taken with grim; Select Area uses slurp.");
+    case DesktopFamily::gnome:
+      return ocr + QStringLiteral(" GNOME asks once whether Brevio may take screenshots.");
+    case DesktopFamily::kde:
+      return ocr + QStringLiteral(" Captures are taken with Spectacle.");
+    case DesktopFamily::otherWayland:
+      break;
+  }
+  return ocr + QStringLiteral(" Capturing needs the desktop\u2019s screenshot portal.");
+}
+
+QString captureNote() { return captureNote(desktopFamily()); }
+
+QString hotkeyFallback(DesktopFamily family, bool selectionReadable) {
+  const QString first = QStringLiteral("Select some text first, or copy it to the clipboard.");
+  if (selectionReadable) return first;
+  if (family == DesktopFamily::x11)
+    return first + QStringLiteral(" The X server lacks the XTest extension, so a selection cannot be copied.");
+  return first + QStringLiteral(" Reading the selection needs the accessibility bus (at-spi2-core).");
+}
+
+QString hotkeyFallback(bool selectionReadable) { return hotkeyFallback(desktopFamily(), selectionReadable); }
+
+QString captureFailure(DesktopFamily family) {
+  switch (family) {
+    case DesktopFamily::x11:
+      return QStringLiteral("Capture failed. The capture tool (maim) produced no picture.");
+    case DesktopFamily::wlroots:
+      return QStringLiteral("Capture failed. grim produced no picture: the compositor must allow screen capture.");
+    case DesktopFamily::gnome:
+      return QStringLiteral("Capture failed. Allow Brevio to take screenshots when GNOME asks.");
+    case DesktopFamily::kde:
+      return QStringLiteral("Capture failed. Spectacle produced no picture.");
+    case DesktopFamily::otherWayland:
+      break;
+  }
+  return QStringLiteral("Capture failed. This desktop offers no way to take a screenshot.");
+}
+
+QString captureFailure() { return captureFailure(desktopFamily()); }
+
+}  // namespace DesktopTexts
+}  // namespace Platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/Desktop.h"
+
+// The one table of the texts the user sees that differ from desktop to desktop:
+// each says what is true here (which tool captures, who owns the global key, where
+// the user can change things), so the X11 and Wayland variants sit side by side.
+namespace Platform {
+
+enum class DesktopFamily { x11, wlroots, gnome, kde, otherWayland };
+
+// The family of the desktop this process runs on, looked up once (after the
+// QGuiApplication exists, where there is one).
+DesktopFamily desktopFamily();
+// The family for a session: `wayland` whether the window system is Wayland, and
+// XDG_CURRENT_DESKTOP's colon-separated names.
+DesktopFamily desktopFamily(bool wayland, const QString& currentDesktop);
+
+namespace DesktopTexts {
+
+// The model setup view's promise that everything stays on this computer.
+QString offlinePromise();
+
+// The footer's hot-key line for the key's `status`; `shortcut` is the key as the user
+// presses it (GlobalKey::shortcutText(), empty where the desktop has none bound).
+QString hotkeyFooter(DesktopFamily family, GlobalKey::Status status, const QString& shortcut);
+QString hotkeyFooter(GlobalKey::Status status, const QString& shortcut);
+
+// The Capture tab's note under its buttons: how the capture is made here.
+QString captureNote(DesktopFamily family);
+QString captureNote();
+
+// The hot key found neither a selection nor clipboard text. `selectionReadable`:
+// whether the selection of other applications can be read at all here.
+QString hotkeyFallback(DesktopFamily family, bool selectionReadable);
+QString hotkeyFallback(bool selectionReadable);
+
+// A capture that produced no picture.
+QString captureFailure(DesktopFamily family);
+QString captureFailure();
+
+}  // namespace DesktopTexts
+}  // namespace Platform
