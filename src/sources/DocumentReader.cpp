@@ -1,22 +1,26 @@
 #include "sources/DocumentReader.h"
 
+#include <fcntl.h>
 #include <poppler-qt6.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStringDecoder>
 #include <QStringList>
-#include <QTemporaryDir>
+#include <csignal>
 #include <memory>
 #include <mutex>
 
 #include "core/AppError.h"
+#include "core/Input.h"
 #include "core/Text.h"
 #include "sources/HTMLText.h"
 #include "sources/OCR.h"
+#include "sources/OcrImage.h"
 #include "sources/RtfReader.h"
 
 namespace DocumentReader {
@@ -36,30 +40,43 @@ void silencePoppler() {
   std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
 }
 
-// unzip takes the archive's file name as a wildcard pattern ("a[1].docx" opens
-// "a1.docx"), so a name holding one is read through a link with a plain name.
-bool hasWildcard(const QString& fileName) {
-  return fileName.contains(u'*') || fileName.contains(u'?') || fileName.contains(u'[');
+// A document file opened for its reader: a pipe or device is refused at once, a file
+// past the size limit too; `unreadable` is the reader's own message for the rest.
+Input::File openDocument(const QString& path, const QString& unreadable) {
+  const QString name = QFileInfo(path).fileName();
+  Input::File file = Input::File::open(path);
+  if (file.status() == Input::File::Status::notRegular) throw AppError(Input::notRegularMessage(name));
+  if (!file.isOpen()) throw AppError(unreadable);
+  if (file.size() > Input::fileLimit)
+    throw AppError(Input::tooLargeMessage(name, QStringLiteral("documents"), Input::fileLimit));
+  return file;
 }
 
 }  // namespace
 
-QString read(const QUrl& url) {
+QString read(const QUrl& url, const CancelTokenPtr& token) {
   const QString path = localPath(url);
-  const QString extension = QFileInfo(path).suffix().toLower();
-  if (extension == u"pdf") return readPDF(url);
+  return readAs(path, QFileInfo(path).suffix(), token);
+}
+
+QString readAs(const QString& path, const QString& suffix, const CancelTokenPtr& token) {
+  const QUrl url = QUrl::fromLocalFile(path);
+  const QString extension = suffix.toLower();
+  if (extension == u"pdf") return readPDF(url, token);
   if (extension == u"docx") return readDOCX(url);
   if (extension == u"rtf" || extension == u"rtfd") return RtfReader::read(path);
-  static const QStringList images{QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                  QStringLiteral("heic"), QStringLiteral("tif"), QStringLiteral("tiff"),
-                                  QStringLiteral("gif"),  QStringLiteral("bmp")};
-  if (images.contains(extension)) return OCR::recognize(url);
+  if (OcrImage::fileSuffixes().contains(extension)) return OCR::recognize(url, token);
+  // An image under another name (or none) is still a picture, not text.
+  if (OcrImage::hasImageSignature(path)) return OCR::recognize(url, token);
   return readPlainText(path);
 }
 
-QString readPDF(const QUrl& url) {
+QString readPDF(const QUrl& url, const CancelTokenPtr& token) {
   silencePoppler();
-  const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(localPath(url));
+  const QString path = localPath(url);
+  const Input::File file = openDocument(path, QStringLiteral("Could not open the PDF."));
+  // Poppler opens the checked descriptor, not the name again.
+  const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.procPath());
   if (!document || document->isLocked()) throw AppError(QStringLiteral("Could not open the PDF."));
 
   const int pageCount = document->numPages();
@@ -69,6 +86,8 @@ QString readPDF(const QUrl& url) {
     if (!page) continue;
     if (!layer.isEmpty()) layer += u'\n';
     layer += page->text(QRectF());
+    if (layer.size() > Input::textLimit)
+      throw AppError(Input::tooLargeMessage(QFileInfo(path).fileName(), QStringLiteral("text"), Input::textLimit));
   }
   layer = Text::trimmed(layer);
   if (Text::longerThan(layer, shortestTextLayer - 1)) return layer;
@@ -76,13 +95,19 @@ QString readPDF(const QUrl& url) {
   // No usable text layer: a scan. The short layer is dropped.
   document->setRenderHint(Poppler::Document::Antialiasing);
   document->setRenderHint(Poppler::Document::TextAntialiasing);
+  OCR::Budget budget(token);
   QStringList pages;
   for (int i = 0; i < std::min(pageCount, mostRecognisedPages); ++i) {
+    if (budget.cancelled()) break;
     const std::unique_ptr<Poppler::Page> page(document->page(i));
     if (!page) continue;
-    const QImage image = page->renderToImage(renderDpi, renderDpi);
+    // Twice the page's size, or less where that would pass the recogniser's pixel bound.
+    const QSizeF points = page->pageSizeF();
+    const double dpi = OcrImage::renderDpi(points, renderDpi);
+    if (dpi <= 0) continue;
+    const QImage image = page->renderToImage(dpi, dpi);
     if (image.isNull()) continue;
-    pages.append(OCR::recognize(image));  // an empty page keeps its place
+    pages.append(OCR::recognize(image, budget));  // an empty page keeps its place
   }
   return pages.join(QStringLiteral("\n\n"));
 }
@@ -116,46 +141,62 @@ QString docxText(const QString& xml) {
 }
 
 QString readDOCX(const QUrl& url) {
-  // An absolute path: a name starting with "-" is never taken as an option.
-  const QFileInfo file(localPath(url));
-  QString archive = file.absoluteFilePath();
-  std::unique_ptr<QTemporaryDir> aliasFolder;
-  if (hasWildcard(file.fileName())) {
-    aliasFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brevio-docx-XXXXXX"));
-    const QString alias = aliasFolder->filePath(QStringLiteral("document.docx"));
-    if (!aliasFolder->isValid() || !QFile::link(archive, alias))
-      throw AppError(QStringLiteral("Could not read the DOCX file."));
-    archive = alias;
-  }
+  const QString unreadable = QStringLiteral("Could not read the DOCX file.");
+  const QString path = localPath(url);
+  const Input::File file = openDocument(path, unreadable);
+  const int fd = file.descriptor();
 
   QProcess unzip;
   unzip.setStandardInputFile(QProcess::nullDevice());
   unzip.setStandardErrorFile(QProcess::nullDevice());
-  // A session of its own has no terminal, so an encrypted archive cannot
-  // stop the read at a password prompt; unzip skips the member instead.
-  unzip.setChildProcessModifier([] { ::setsid(); });
-  unzip.start(QString::fromLatin1(zipTool), {QStringLiteral("-p"), archive, QStringLiteral("word/document.xml")},
-              QIODevice::ReadOnly);
+  unzip.setChildProcessModifier([fd] {
+    // A session of its own has no terminal, so an encrypted archive cannot
+    // stop the read at a password prompt; unzip skips the member instead.
+    ::setsid();
+    // unzip ends with the thread that reads it, however that ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The checked descriptor, under a name unzip takes literally (it reads a
+    // name as a wildcard pattern, and it cannot have been swapped since).
+    ::fcntl(fd, F_SETFD, 0);
+  });
+  unzip.start(QString::fromLatin1(zipTool),
+              {QStringLiteral("-p"), file.procPath(), QStringLiteral("word/document.xml")}, QIODevice::ReadOnly);
   if (!unzip.waitForStarted(-1)) throw AppError(unzip.errorString());
-  unzip.waitForFinished(-1);  // the output is buffered; the exit status is not consulted
-  const QByteArray output = unzip.readAllStandardOutput();
 
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString xml = utf8.decode(output);
-  if (output.isEmpty() || utf8.hasError()) throw AppError(QStringLiteral("Could not read the DOCX file."));
+  // Read as it comes, only up to the limit: an archive can inflate without end.
+  QByteArray output;
+  bool tooLarge = false;
+  for (;;) {
+    output += unzip.readAllStandardOutput();
+    if (output.size() > Input::textLimit) {
+      tooLarge = true;
+      break;
+    }
+    if (unzip.state() == QProcess::NotRunning) break;
+    unzip.waitForReadyRead(100);
+  }
+  if (tooLarge) {
+    unzip.kill();
+    unzip.waitForFinished(-1);
+    throw AppError(Input::tooLargeMessage(QFileInfo(path).fileName(), QStringLiteral("text"), Input::textLimit));
+  }
+  output += unzip.readAllStandardOutput();  // the exit status is not consulted
+
+  if (output.isEmpty() || !QByteArrayView(output).isValidUtf8()) throw AppError(unreadable);
+  QString xml = QString::fromUtf8(output);
+  output = QByteArray();
   return docxText(xml);
 }
 
 QString readPlainText(const QString& path) {
-  QFile file(path);
-  if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-    throw AppError(QStringLiteral("Unsupported file type."));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) throw AppError(QStringLiteral("Unsupported file type."));
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(bytes);
-  if (!utf8.hasError()) return text;
-  return QString::fromLatin1(bytes);  // every byte is a Latin-1 character
+  const QString name = QFileInfo(path).fileName();
+  Input::File file = Input::File::open(path);
+  if (file.status() == Input::File::Status::notRegular) throw AppError(Input::notRegularMessage(name));
+  bool tooLarge = false;
+  std::optional<QByteArray> bytes = file.readAll(Input::textLimit, &tooLarge);
+  if (tooLarge) throw AppError(Input::tooLargeMessage(name, QStringLiteral("text"), Input::textLimit));
+  if (!bytes) throw AppError(QStringLiteral("Unsupported file type."));
+  return Input::decodeText(std::move(*bytes));
 }
 
 }  // namespace DocumentReader

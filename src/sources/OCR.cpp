@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <memory>
@@ -45,15 +46,47 @@ tesseract::TessBaseAPI& recogniser() {
 
 namespace OCR {
 
-QString recognize(const QImage& cgImage) {
+Budget::Budget(CancelTokenPtr token, std::chrono::milliseconds time)
+    : token(std::move(token)), time(time), deadline(std::chrono::steady_clock::now() + time) {}
+
+std::chrono::milliseconds Budget::remaining() const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+QString tooLongMessage(const Budget& budget) {
+  return QStringLiteral("Text recognition was stopped after %1 seconds: there is too much to read.")
+      .arg(std::chrono::duration_cast<std::chrono::seconds>(budget.total()).count());
+}
+
+QString recognize(const QImage& cgImage) { return recognize(cgImage, Budget()); }
+
+QString recognize(const QImage& cgImage, const Budget& budget) {
   if (cgImage.isNull() || cgImage.width() < 1 || cgImage.height() < 1) return {};
-  const OcrImage::Prepared prepared = OcrImage::prepare(cgImage);
+  if (budget.cancelled()) return {};
+  if (budget.expired()) throw AppError(tooLongMessage(budget));
+  const OcrImage::Prepared prepared = OcrImage::prepare(OcrImage::bounded(cgImage));
   const QImage& grey = prepared.grey;
 
   tesseract::TessBaseAPI& api = recogniser();
   api.SetPageSegMode(tesseract::PSM_AUTO);
   api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-  if (api.Recognize(nullptr) != 0) {
+  // The recogniser asks between words whether to go on: past the deadline, or
+  // once the request is cancelled, it stops.
+  tesseract::ETEXT_DESC monitor;
+  monitor.cancel = [](void* data, int) { return static_cast<const Budget*>(data)->cancelled(); };
+  monitor.cancel_this = const_cast<Budget*>(&budget);
+  monitor.set_deadline_msecs(int32_t(std::max<qint64>(1, budget.remaining().count())));
+  const int failed = api.Recognize(&monitor);
+  if (budget.cancelled()) {
+    api.Clear();
+    return {};
+  }
+  if (budget.expired() || monitor.deadline_exceeded()) {
+    api.Clear();
+    throw AppError(tooLongMessage(budget));
+  }
+  if (failed != 0) {
     api.Clear();
     throw AppError(QStringLiteral("Text recognition failed."));
   }
@@ -77,10 +110,10 @@ QString recognize(const QImage& cgImage) {
   return lines.join(u'\n');
 }
 
-QString recognize(const QUrl& imageAt) {
+QString recognize(const QUrl& imageAt, const CancelTokenPtr& token) {
   const QImage image = imageAt.isLocalFile() ? OcrImage::load(imageAt.toLocalFile()) : QImage();
   if (image.isNull()) throw AppError(QStringLiteral("Could not read the image."));
-  return recognize(image);
+  return recognize(image, Budget(token));
 }
 
 }  // namespace OCR

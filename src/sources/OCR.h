@@ -3,17 +3,43 @@
 #include <QImage>
 #include <QString>
 #include <QUrl>
+#include <chrono>
+
+#include "core/CancelToken.h"
 
 // Text recognition with Tesseract's LSTM engine, English, dictionary on.
 // Synchronous and safe on any thread: each thread keeps its own recogniser.
 namespace OCR {
 
+// The recognition work one request may do: a deadline shared by all its pages, and
+// the request's token. Past the deadline recognition stops with an error; a
+// cancelled token stops it quietly with what was read.
+class Budget {
+ public:
+  static constexpr std::chrono::seconds perRequest{60};
+  explicit Budget(CancelTokenPtr token = {}, std::chrono::milliseconds time = perRequest);
+  bool cancelled() const { return token && token->isCancelled(); }
+  bool expired() const { return std::chrono::steady_clock::now() >= deadline; }
+  std::chrono::milliseconds remaining() const;
+  std::chrono::milliseconds total() const { return time; }
+
+ private:
+  CancelTokenPtr token;
+  std::chrono::milliseconds time;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// The message when a request's recognition passes its deadline.
+QString tooLongMessage(const Budget& budget);
+
 // The recognised lines in the recogniser's order, joined with "\n", untrimmed;
 // the empty text when nothing is recognised. Throws AppError when the recogniser fails.
 QString recognize(const QImage& cgImage);
+QString recognize(const QImage& cgImage, const Budget& budget);
 
 // The text of an image file (PNG, JPEG, GIF, BMP, TIFF, HEIC …) given as a file URL.
 // Throws AppError "Could not read the image." when the file does not load as an image.
-QString recognize(const QUrl& imageAt);
+// Images past the pixel bounds are read smaller (OcrImage::load).
+QString recognize(const QUrl& imageAt, const CancelTokenPtr& token = {});
 
 }  // namespace OCR

@@ -1,13 +1,21 @@
 #include "sources/OcrImage.h"
 
 #include <libheif/heif.h>
+#include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QList>
 #include <QPoint>
+#include <QSizeF>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
+
+#include "core/AppError.h"
+#include "core/Input.h"
 
 namespace OcrImage {
 namespace {
@@ -16,15 +24,39 @@ constexpr int kSmallLine = 17;                     // text rows of a line, in pi
 constexpr int kShortRun = 48;                      // longer runs of one brightness are margins, not text
 constexpr int kTextRowChanges = 8;                 // a row crossing text changes brightness more often
 constexpr qint64 kMaxEnlargedPixels = 40'000'000;  // bounds the memory and time of enlarging
+constexpr int kMaxSide = 32'000;                   // the recogniser's and Qt's own bound on a side
 
-QImage loadHeif(const QString& path) {
+// Qt refuses images past 256 MB of pixels by default, which turns away a 600-dpi
+// scan at 16 bits per channel or a large photo; the decode bound above keeps the
+// real ceiling.
+constexpr int kAllocationLimitMB = 1024;
+
+QString tooLargeMessage(const QString& path) {
+  return QFileInfo(path).fileName() +
+         QStringLiteral(" is too large: Brevio reads images of up to %1 megapixels.").arg(maxDecodePixels / 1'000'000);
+}
+
+// The size that keeps the picture's shape within the recogniser's pixel bound.
+QSize fitted(QSize size) {
+  const qint64 pixels = qint64(size.width()) * size.height();
+  if (pixels <= maxOcrPixels && size.width() <= kMaxSide && size.height() <= kMaxSide) return size;
+  double scale = std::sqrt(double(maxOcrPixels) / double(pixels));
+  scale = std::min({scale, double(kMaxSide) / size.width(), double(kMaxSide) / size.height()});
+  return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
+}
+
+QImage loadHeif(const QString& path, const QString& name) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
   if (!context) return {};
-  const QByteArray file = path.toLocal8Bit();
+  const QByteArray file = QFile::encodeName(path);
   if (heif_context_read_from_file(context.get(), file.constData(), nullptr).code != heif_error_Ok) return {};
   heif_image_handle* rawHandle = nullptr;
   if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return {};
   std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(rawHandle, heif_image_handle_release);
+  // The header tells the size: a tiny file can describe a picture of gigabytes.
+  const qint64 declared =
+      qint64(heif_image_handle_get_width(handle.get())) * qint64(heif_image_handle_get_height(handle.get()));
+  if (declared > maxDecodePixels) throw AppError(tooLargeMessage(name));
   heif_image* rawImage = nullptr;
   if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
       heif_error_Ok)
@@ -113,30 +145,32 @@ void clearDarkSurround(QImage& grey) {
   const int width = grey.width(), height = grey.height();
   const qint64 large = std::max<qint64>(qint64(width) * height / 100, 10000);
   std::vector<uchar> seen(size_t(width) * size_t(height), 0);
-  std::vector<QPoint> stack, area;
+  // Pixels as indices (y * width + x): the bitmap is bounded far below 2^32 pixels.
+  std::vector<uint32_t> stack, area;
   auto dark = [&](int x, int y) { return grey.constScanLine(y)[x] < 128; };
   auto visit = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
     uchar& mark = seen[size_t(y) * size_t(width) + size_t(x)];
     if (mark || !dark(x, y)) return;
     mark = 1;
-    stack.push_back(QPoint(x, y));
+    stack.push_back(uint32_t(y) * uint32_t(width) + uint32_t(x));
   };
   auto fillFrom = [&](int x, int y) {
     if (seen[size_t(y) * size_t(width) + size_t(x)] || !dark(x, y)) return;
     area.clear();
     visit(x, y);
     while (!stack.empty()) {
-      const QPoint p = stack.back();
+      const uint32_t p = stack.back();
       stack.pop_back();
       area.push_back(p);
-      visit(p.x() + 1, p.y());
-      visit(p.x() - 1, p.y());
-      visit(p.x(), p.y() + 1);
-      visit(p.x(), p.y() - 1);
+      const int px = int(p % uint32_t(width)), py = int(p / uint32_t(width));
+      visit(px + 1, py);
+      visit(px - 1, py);
+      visit(px, py + 1);
+      visit(px, py - 1);
     }
     if (qint64(area.size()) < large) return;
-    for (const QPoint& p : area) grey.scanLine(p.y())[p.x()] = 255;
+    for (const uint32_t p : area) grey.scanLine(int(p / uint32_t(width)))[p % uint32_t(width)] = 255;
   };
   for (int x = 0; x < width; ++x) {
     fillFrom(x, 0);
@@ -150,12 +184,83 @@ void clearDarkSurround(QImage& grey) {
 
 }  // namespace
 
+QStringList fileSuffixes() {
+  static const QStringList suffixes = [] {
+    QStringList list;
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+      // Vector drawings and documents are text with markup, not pictures of text.
+      if (format == "svg" || format == "svgz" || format == "pdf") continue;
+      list << QString::fromLatin1(format).toLower();
+    }
+    for (const char* heif : {"heic", "heif", "hif"}) list << QString::fromLatin1(heif);
+    list.removeDuplicates();
+    list.sort();
+    return list;
+  }();
+  return suffixes;
+}
+
+bool hasImageSignature(const QString& path) {
+  Input::File file = Input::File::open(path);
+  if (!file.isOpen()) return false;
+  char head[16] = {};
+  const ssize_t got = ::pread(file.descriptor(), head, sizeof head, 0);
+  if (got < 12) return false;
+  const QByteArrayView bytes(head, got);
+  const bool heif = bytes.sliced(4, 4) == "ftyp" &&
+                    (bytes.sliced(8, 3) == "hei" || bytes.sliced(8, 3) == "hev" || bytes.sliced(8, 4) == "mif1" ||
+                     bytes.sliced(8, 4) == "msf1" || bytes.sliced(8, 4) == "avif");
+  return bytes.startsWith("\x89PNG\r\n\x1A\n") || bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("GIF87a") ||
+         bytes.startsWith("GIF89a") || bytes.startsWith("II*\0") || bytes.startsWith("MM\0*") ||
+         (bytes.startsWith("BM") && got >= 14) || (bytes.startsWith("RIFF") && bytes.sliced(8, 4) == "WEBP") || heif;
+}
+
+double renderDpi(const QSizeF& points, double preferred) {
+  if (!(points.width() > 0) || !(points.height() > 0)) return 0;
+  const QSize full(int(std::min(1e9, points.width() * preferred / 72.0)),
+                   int(std::min(1e9, points.height() * preferred / 72.0)));
+  const QSize size = fitted(full.expandedTo(QSize(1, 1)));
+  return std::min(preferred, preferred * double(size.width()) / double(full.width()));
+}
+
+QImage bounded(const QImage& image) {
+  const QSize size = fitted(image.size());
+  if (size == image.size()) return image;
+  return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 QImage load(const QString& path) {
-  QImageReader reader(path);
+  static const bool limitRaised = [] {
+    QImageReader::setAllocationLimit(kAllocationLimitMB);
+    return true;
+  }();
+  Q_UNUSED(limitRaised);
+  const QString name = QFileInfo(path).fileName();
+  Input::File file = Input::File::open(path);
+  if (file.status() == Input::File::Status::notRegular) throw AppError(Input::notRegularMessage(name));
+  if (!file.isOpen()) return {};
+  if (file.size() > Input::fileLimit)
+    throw AppError(Input::tooLargeMessage(name, QStringLiteral("images"), Input::fileLimit));
+
+  QFile device;
+  if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return {};
+  QImageReader reader(&device);
   reader.setAutoTransform(true);
-  QImage image = reader.read();
-  if (image.isNull()) image = loadHeif(path);
-  return image;
+  const QSize size = reader.size();
+  QImage image;
+  if (size.isValid() || reader.canRead()) {
+    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
+    const QSize target = size.isValid() ? fitted(size) : QSize();
+    // JPEG decodes straight at a smaller size; other formats decode whole first,
+    // which only the decode bound keeps in check.
+    if (size.isValid() && target != size && reader.supportsOption(QImageIOHandler::ScaledSize))
+      reader.setScaledSize(target);
+    else if (pixels > maxDecodePixels)
+      throw AppError(tooLargeMessage(name));
+    image = reader.read();
+  }
+  if (image.isNull()) image = loadHeif(file.procPath(), name);
+  return bounded(image);
 }
 
 Prepared prepare(const QImage& image) {

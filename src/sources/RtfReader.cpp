@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/AppError.h"
+#include "core/Input.h"
 
 namespace RtfReader {
 
@@ -338,10 +339,20 @@ QString text(const QByteArray& rtf) {
 
 QString read(const QString& path) {
   const QFileInfo info(path);
-  const QString file = info.isDir() ? QDir(path).filePath(QStringLiteral("TXT.rtf")) : path;
-  QFile in(file);
-  if (QFileInfo(file).isDir() || !in.open(QIODevice::ReadOnly)) throw AppError(errorMessage());
-  return text(in.readAll());
+  const QString name = info.fileName();
+  // An RTFD is a folder: its TXT.rtf is read, found through the opened folder.
+  Input::File folder = Input::File::open(path, true);
+  if (folder.status() == Input::File::Status::notRegular) throw AppError(Input::notRegularMessage(name));
+  if (!folder.isOpen()) throw AppError(errorMessage());
+  Input::File file =
+      folder.isFolder() ? Input::File::open(folder.procPath() + QStringLiteral("/TXT.rtf")) : std::move(folder);
+  if (file.status() == Input::File::Status::notRegular)
+    throw AppError(Input::notRegularMessage(name + QStringLiteral("/TXT.rtf")));
+  bool tooLarge = false;
+  const std::optional<QByteArray> bytes = file.readAll(Input::fileLimit, &tooLarge);
+  if (tooLarge) throw AppError(Input::tooLargeMessage(name, QStringLiteral("documents"), Input::fileLimit));
+  if (!bytes) throw AppError(errorMessage());
+  return text(*bytes);
 }
 
 }  // namespace RtfReader

@@ -48,6 +48,9 @@ static QString collapseRuns(const QString& text, QChar c, qsizetype longest) {
 
 QString normalize(const QString& text) {
   QString result = text;
+  // NUL is where every source's text stops being text (binary files, UTF-16
+  // without a byte-order mark): it never reaches the model or a note.
+  result.remove(QChar(0));
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   result.replace(QChar(0x00A0), QChar(u' '));
   result = collapseRuns(result, u'\n', 2);

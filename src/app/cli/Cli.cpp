@@ -1,12 +1,14 @@
 #include "app/cli/Cli.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cstdio>
 
 #include "core/AppError.h"
+#include "core/Input.h"
 
 namespace Cli {
 
@@ -20,16 +22,9 @@ QList<SourceReader>& readerList() {
   return list;
 }
 
-QString decodeText(const QByteArray& bytes, bool* ok) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(bytes);
-  if (!utf8.hasError()) {
-    *ok = true;
-    return text;
-  }
-  // Every byte sequence is valid Latin-1.
-  *ok = true;
-  return QString::fromLatin1(bytes);
+QList<QByteArray>& rawArguments() {
+  static QList<QByteArray> list;
+  return list;
 }
 }  // namespace
 
@@ -44,34 +39,46 @@ Registrar::Registrar(SourceReader reader) {
 
 const QList<Command>& commands() { return commandList(); }
 
-QString readPlainFile(const QString& path) {
-  QFile file(path);
-  if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-    throw AppError(QStringLiteral("Unsupported file type."));
-  bool ok = false;
-  return decodeText(file.readAll(), &ok);
+void setRawArguments(int argc, char** argv) {
+  QList<QByteArray>& list = rawArguments();
+  list.clear();
+  for (int i = 0; i < argc; ++i) list.append(QByteArray(argv[i]));
+}
+
+QByteArray encodedArgument(const QString& argument) {
+  // Qt decodes the command line lossily; the bytes that decode to this argument
+  // are the name the file system knows.
+  for (const QByteArray& raw : rawArguments())
+    if (QFile::decodeName(raw) == argument) return raw;
+  return QFile::encodeName(argument);
+}
+
+QString readStandardInput() {
+  bool tooLarge = false;
+  std::optional<QByteArray> bytes = Input::readStream(STDIN_FILENO, Input::textLimit, &tooLarge);
+  if (tooLarge)
+    throw AppError(Input::tooLargeMessage(QStringLiteral("Standard input"), QStringLiteral("text"), Input::textLimit));
+  if (!bytes) throw AppError(QStringLiteral("Could not read standard input."));
+  return Input::decodeText(std::move(*bytes));
 }
 
 QString readSource(const QString& source) {
-  if (source.isEmpty() || source == u"-") {
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) throw AppError(QStringLiteral("Could not read standard input."));
-    bool ok = false;
-    return decodeText(in.readAll(), &ok);
-  }
+  if (source.isEmpty() || source == u"-") return readStandardInput();
   for (const SourceReader& reader : readerList())
     if (reader.accepts(source)) return reader.read(source);
-  return readPlainFile(source);
+  throw AppError(QStringLiteral("No such file: ") + source + u'.');
 }
 
 void printError(const QString& message) {
-  std::fputs(message.toLocal8Bit().constData(), stderr);
-  std::fputc('\n', stderr);
+  const QByteArray bytes = message.toLocal8Bit() + '\n';
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
   std::fflush(stderr);
 }
 
 void print(const QString& text) {
-  std::fputs(text.toUtf8().constData(), stdout);
+  // Every byte, whatever the text holds.
+  const QByteArray bytes = text.toUtf8();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
   std::fflush(stdout);
 }
 

@@ -19,9 +19,11 @@ int download(const QStringList& args) {
   QUrl url = ModelManager::defaultURL();
   for (qsizetype i = 0; i < args.size(); ++i) {
     if (args[i] == u"--url" && i + 1 < args.size()) {
-      url = QUrl::fromUserInput(args[++i]);
-      if (!url.isValid()) {
-        Cli::printError(QStringLiteral("brevio-cli: --url needs a valid address"));
+      // Only a web address: a local file (or any other scheme) is no download.
+      url = QUrl(args[++i], QUrl::StrictMode);
+      const QString scheme = url.scheme();
+      if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty()) {
+        Cli::printError(QStringLiteral("brevio-cli: --url takes an http or https address"));
         return 2;
       }
     } else {

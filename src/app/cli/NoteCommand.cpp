@@ -1,5 +1,3 @@
-#include <QFile>
-
 #include "app/cli/Cli.h"
 #include "core/AppError.h"
 #include "core/Text.h"
@@ -36,18 +34,14 @@ int note(const QStringList& args) {
       return 2;
     }
   }
-  QFile input;
-  if (!input.open(stdin, QIODevice::ReadOnly)) {
-    Cli::printError(QStringLiteral("brevio-cli: cannot read standard input"));
-    return 1;
-  }
-  // Trimmed like a finished summary, so piping `summarize` in adds no stray line feeds.
-  const QString text = Text::trimmed(QString::fromUtf8(input.readAll()));
-  if (text.isEmpty()) {
-    Cli::printError(QStringLiteral("Nothing to add to the note."));
-    return 1;
-  }
   try {
+    // Decoded as every source is, and trimmed like a finished summary, so piping
+    // `summarize` in adds no stray line feeds.
+    const QString text = Text::trimmed(Cli::readStandardInput());
+    if (text.isEmpty()) {
+      Cli::printError(QStringLiteral("Nothing to add to the note."));
+      return 1;
+    }
     Cli::print(DailyNote::append(label, Brevio::rawValue(mode), text) + u'\n');
     return 0;
   } catch (const AppError& error) {

@@ -16,6 +16,7 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Cli::setRawArguments(argc, argv);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Brevio"));
   QCoreApplication::setApplicationVersion(QStringLiteral(BREVIO_VERSION));

@@ -1,0 +1,144 @@
+#include "core/Input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QStringDecoder>
+#include <cerrno>
+
+namespace Input {
+
+QString notRegularMessage(const QString& name) { return name + QStringLiteral(" is not a regular file."); }
+
+QString tooLargeMessage(const QString& name, const QString& what, qint64 limit) {
+  return QStringLiteral("%1 is too large: Brevio reads %2 of up to %3 MiB.").arg(name, what).arg(limit >> 20);
+}
+
+File File::open(const QString& path, bool folderAllowed) { return openEncoded(QFile::encodeName(path), folderAllowed); }
+
+File File::openEncoded(const QByteArray& path, bool folderAllowed) {
+  File file;
+  struct stat info {};
+  if (path.isEmpty() || ::stat(path.constData(), &info) != 0) {
+    file.state = (path.isEmpty() || errno == ENOENT || errno == ENOTDIR) ? Status::missing : Status::unreadable;
+    return file;
+  }
+  const bool folder = S_ISDIR(info.st_mode);
+  if (!S_ISREG(info.st_mode) && !folder) {
+    file.state = Status::notRegular;
+    return file;
+  }
+  if (folder && !folderAllowed) {
+    file.state = Status::unreadable;
+    return file;
+  }
+  // Non-blocking, so a pipe put in the file's place meanwhile cannot hold the open.
+  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    file.state = Status::unreadable;
+    return file;
+  }
+  if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || (folderAllowed && S_ISDIR(info.st_mode)))) {
+    ::close(fd);
+    file.state = (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) ? Status::unreadable : Status::notRegular;
+    return file;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.fd = fd;
+  file.state = Status::ok;
+  file.folder = S_ISDIR(info.st_mode);
+  file.bytes = qint64(info.st_size);
+  return file;
+}
+
+File::File(File&& other) noexcept { *this = std::move(other); }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd >= 0) ::close(fd);
+    fd = std::exchange(other.fd, -1);
+    state = other.state;
+    folder = other.folder;
+    bytes = other.bytes;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd >= 0) ::close(fd);
+}
+
+QString File::procPath() const { return QStringLiteral("/proc/self/fd/%1").arg(fd); }
+
+namespace {
+
+// Reads into `buffer` from `have` on, growing it up to `limit` + 1 bytes; false on a read error.
+bool readInto(int fd, QByteArray& buffer, qint64 limit) {
+  qint64 have = 0;
+  for (;;) {
+    if (have == buffer.size()) {
+      if (have > limit) break;
+      buffer.resize(qMin<qint64>(limit + 1, qMax<qint64>(have * 2, 64 << 10)));
+    }
+    const ssize_t got = ::read(fd, buffer.data() + have, size_t(buffer.size() - have));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  buffer.resize(have);
+  return true;
+}
+
+}  // namespace
+
+std::optional<QByteArray> File::readAll(qint64 limit, bool* tooLarge) {
+  *tooLarge = false;
+  if (fd < 0 || folder) return std::nullopt;
+  if (bytes > limit) {
+    *tooLarge = true;
+    return std::nullopt;
+  }
+  QByteArray buffer;
+  // The size as opened and one byte more, so a file that grows is noticed without a copy.
+  buffer.resize(bytes + 1);
+  if (!readInto(fd, buffer, limit)) return std::nullopt;
+  if (buffer.size() > limit) {
+    *tooLarge = true;
+    return std::nullopt;
+  }
+  return buffer;
+}
+
+std::optional<QByteArray> readStream(int fd, qint64 limit, bool* tooLarge) {
+  *tooLarge = false;
+  QByteArray buffer;
+  if (!readInto(fd, buffer, limit)) return std::nullopt;
+  if (buffer.size() > limit) {
+    *tooLarge = true;
+    return std::nullopt;
+  }
+  return buffer;
+}
+
+QString decodeText(QByteArray&& bytes) {
+  const QByteArrayView view(bytes);
+  QString text;
+  if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
+    QStringDecoder utf16(view.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    text = utf16(view.sliced(2));
+  } else {
+    const QByteArrayView body = view.startsWith("\xEF\xBB\xBF") ? view.sliced(3) : view;
+    // Checked first, so the text is made once, in its final form.
+    text = body.isValidUtf8() ? QString::fromUtf8(body) : QString::fromLatin1(body);
+  }
+  bytes = QByteArray();
+  return text;
+}
+
+}  // namespace Input
