@@ -252,8 +252,11 @@ class TestWebFetch : public QObject {
                           << QString();
     QTest::newRow("read 404") << QStringList{"read", "http://%1/missing"} << 1 << QString()
                               << "The page returned HTTP 404.\n";
-    QTest::newRow("read bad scheme") << QStringList{"read", "ftp://%1/page"} << 1 << QString()
-                                     << "Enter a valid web address.\n";
+    // Only http and https make a web address; anything else is a path.
+    QTest::newRow("read other scheme is a path")
+        << QStringList{"read", "ftp://%1/page"} << 1 << QString() << "No such file: ftp://%1/page.\n";
+    QTest::newRow("read HTTP in capitals") << QStringList{"read", "HTTP://%1/page"} << 1 << QString()
+                                           << "Enter a valid web address.\n";
   }
   void cli() {
     QFETCH(QStringList, arguments);
@@ -261,6 +264,7 @@ class TestWebFetch : public QObject {
     QFETCH(QString, out);
     QFETCH(QString, err);
     for (QString& a : arguments) a.replace(u"%1"_qs, server.hostAndPort());
+    err.replace(u"%1"_qs, server.hostAndPort());
     QProcess process;
     process.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"), arguments);
     // The server answers on this thread, so wait by running its events.
