@@ -6,6 +6,8 @@
 #include "app/SingleInstance.h"
 #include "app/TestProbe.h"
 #include "model/ModelManager.h"
+#include "state/AppState.h"
+#include "summarize/LlamaEngine.h"
 #include "ui/Popover.h"
 
 int main(int argc, char* argv[]) {
@@ -32,5 +34,10 @@ int main(int argc, char* argv[]) {
     ModelManager::shared().setURL(QUrl(url));
 #endif
   delegate.applicationDidFinishLaunching();
-  return app.exec();
+  const int code = app.exec();
+  // Quit ends a running summary (its evaluation aborts within a graph step)
+  // and waits for it: a worker left inside llama.cpp would crash the exit.
+  AppState::shared().shutDown();
+  LlamaEngine::shared().shutDown();
+  return code;
 }

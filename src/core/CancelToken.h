@@ -1,24 +1,17 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 
-// A lock-protected flag shared by the state object, a request's job, the
-// pipeline and the engine. Once cancelled it stays cancelled.
+// A flag shared by the state object, a request's job, the pipeline and the
+// engine, read by llama.cpp between graph nodes. Once cancelled it stays cancelled.
 class CancelToken {
  public:
-  void cancel() {
-    std::lock_guard guard(lock);
-    flag = true;
-  }
-  bool isCancelled() const {
-    std::lock_guard guard(lock);
-    return flag;
-  }
+  void cancel() { flag.store(true, std::memory_order_release); }
+  bool isCancelled() const { return flag.load(std::memory_order_acquire); }
 
  private:
-  mutable std::mutex lock;
-  bool flag = false;
+  std::atomic<bool> flag{false};
 };
 
 using CancelTokenPtr = std::shared_ptr<CancelToken>;

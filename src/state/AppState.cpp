@@ -18,6 +18,13 @@ AppState& AppState::shared() {
 
 AppState::AppState(QObject* parent) : QObject(parent) {}
 
+AppState::~AppState() { shutDown(); }
+
+void AppState::shutDown() {
+  if (token_) token_->cancel();
+  workers_.joinAll();
+}
+
 QString AppState::rawValue(Tab tab) {
   switch (tab) {
     case Tab::clipboard:
@@ -114,41 +121,45 @@ bool AppState::summarize() {
 
   // Each callback value becomes its own main-thread task that checks the token
   // just before writing, so nothing of a superseded request reaches the fields.
-  auto post = [this, token](auto write) {
+  // Posted to the application object, not to this one, so a state object
+  // destroyed meanwhile is never touched from the worker.
+  const QPointer<AppState> self(this);
+  auto post = [self, token](std::function<void(AppState&)> write) {
     QMetaObject::invokeMethod(
-        this,
-        [token, write = std::move(write)] {
-          if (!token->isCancelled()) write();
+        QCoreApplication::instance(),
+        [self, token, write = std::move(write)] {
+          if (self && !token->isCancelled()) write(*self);
         },
         Qt::QueuedConnection);
   };
+  auto finish = [](AppState& state) {
+    state.setIsWorking(false);
+    state.setStatus(QString(u""_qs));
+  };
 
-  std::thread([=, this] {
-    const Brevio::Update status = [=, this](const QString& s) { post([this, s] { setStatus(s); }); };
-    const Brevio::Update output = [=, this](const QString& o) { post([this, o] { setOutput(o); }); };
+  workers_.start([=] {
+    const Brevio::Update status = [=](const QString& s) { post([s](AppState& state) { state.setStatus(s); }); };
+    const Brevio::Update output = [=](const QString& o) { post([o](AppState& state) { state.setOutput(o); }); };
     try {
       const QString result = Brevio::run(text, mode, length, token, status, output, generate);
-      post([this, result] {
-        setOutput(result);
-        setIsWorking(false);
-        setStatus(QString(u""_qs));
+      post([result, finish](AppState& state) {
+        state.setOutput(result);
+        finish(state);
       });
     } catch (const AppError& error) {
       const QString message = error.message;
-      post([this, message] {
-        setErrorMessage(message);
-        setIsWorking(false);
-        setStatus(QString(u""_qs));
+      post([message, finish](AppState& state) {
+        state.setErrorMessage(message);
+        finish(state);
       });
     } catch (const std::exception& error) {
       const QString message = QString::fromLocal8Bit(error.what());
-      post([this, message] {
-        setErrorMessage(message);
-        setIsWorking(false);
-        setStatus(QString(u""_qs));
+      post([message, finish](AppState& state) {
+        state.setErrorMessage(message);
+        finish(state);
       });
     }
-  }).detach();
+  });
   return true;
 }
 

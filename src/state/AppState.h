@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/CancelToken.h"
+#include "core/Workers.h"
 #include "sources/ScreenGrab.h"
 #include "summarize/Brevio.h"
 
@@ -38,6 +39,8 @@ class AppState : public QObject {
 
   static AppState& shared();
   explicit AppState(QObject* parent = nullptr);
+  // Cancels a running summary and waits for its worker.
+  ~AppState() override;
 
   Tab tab() const { return tab_; }
   QString sourceText() const { return sourceText_; }
@@ -74,6 +77,10 @@ class AppState : public QObject {
   // The summary actions. summarize() answers whether it started a request.
   Q_INVOKABLE bool summarize();
   Q_INVOKABLE void stop();
+  // At Quit: cancels the running request and waits for the summary workers to end.
+  void shutDown();
+  // Summary workers not yet ended (superseded or stopped ones end within a graph step).
+  size_t runningWorkers() { return workers_.running(); }
   Q_INVOKABLE void setSource(const QString& text, const QString& label);
   Q_INVOKABLE void flash(const QString& message);
 
@@ -130,6 +137,7 @@ class AppState : public QObject {
   QString toast_;
   CancelTokenPtr token_;
   Brevio::Generate generate_;
+  Workers workers_;
   bool hotkeyRunning_ = false;
   friend struct HotkeyFlow;
 };

@@ -1,6 +1,7 @@
 #include "summarize/LlamaEngine.h"
 
 #include <llama.h>
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -96,8 +97,93 @@ LlamaEngine& LlamaEngine::shared() {
 }
 
 LlamaEngine::~LlamaEngine() {
+  shutDown();
+  unload();
+}
+
+void LlamaEngine::startThreadLocked() {
+  if (!worker.joinable() && !stopping) worker = std::thread(&LlamaEngine::housekeeping, this);
+}
+
+void LlamaEngine::housekeeping() {
+  using Clock = std::chrono::steady_clock;
+  std::unique_lock guard(lock);
+  while (!stopping) {
+    if (loadRequest) {
+      const QString path = *std::exchange(loadRequest, std::nullopt);
+      try {
+        loadIfNeeded(path);
+      } catch (const AppError&) {
+        // The request that follows tries again and reports it.
+      }
+      // A preload that no request follows is freed like a finished one.
+      if (!idleSince) idleSince = Clock::now();
+      continue;
+    }
+    if (ctx && idleSince) {
+      const auto deadline = *idleSince + keepAlive;
+      if (Clock::now() >= deadline) {
+        unload();
+        continue;
+      }
+      wake.wait_until(guard, deadline);
+    } else {
+      wake.wait(guard);
+    }
+  }
+}
+
+void LlamaEngine::preload(const QString& path) {
+  // Called on the main thread: a generation holding the lock has its model
+  // already, so this never waits for one.
+  std::unique_lock guard(lock, std::try_to_lock);
+  if (!guard.owns_lock() || stopping || (ctx && loadedPath == path)) return;
+  startThreadLocked();
+  loadRequest = path;
+  wake.notify_one();
+}
+
+bool LlamaEngine::isLoaded() {
+  std::lock_guard guard(lock);
+  return ctx != nullptr;
+}
+
+void LlamaEngine::setKeepAlive(std::chrono::milliseconds value) {
+  std::lock_guard guard(lock);
+  keepAlive = value;
+  wake.notify_one();
+}
+
+void LlamaEngine::shutDown() {
+  // First, without the lock: a running load or evaluation sees it and ends,
+  // which lets the lock go.
+  stopping = true;
+  std::thread ending;
+  {
+    std::lock_guard guard(lock);
+    ending = std::move(worker);
+    wake.notify_one();
+  }
+  if (ending.joinable()) ending.join();
+}
+
+bool LlamaEngine::shouldAbort(void* data) {
+  const auto* engine = static_cast<const LlamaEngine*>(data);
+  if (engine->stopping.load(std::memory_order_relaxed)) return true;
+  const CancelToken* token = engine->running.load(std::memory_order_acquire);
+  return token && token->isCancelled();
+}
+
+void LlamaEngine::unload() {
   if (ctx) llama_free(ctx);
   if (model) llama_model_free(model);
+  const bool freed = ctx || model;
+  ctx = nullptr;
+  model = nullptr;
+  vocab = nullptr;
+  loadedPath.clear();
+  // The context's buffers leave holes in the heap; give them back to the system.
+  if (freed) malloc_trim(0);
 }
 
 int LlamaEngine::threadCount() {
@@ -116,11 +202,15 @@ QString LlamaEngine::chatPrompt(const QString& system, const QString& user) {
 }
 
 void LlamaEngine::loadIfNeeded(const QString& path) {
-  if (ctx) return;
+  if (ctx && loadedPath == path) return;
+  unload();
   llama_log_set(silence, nullptr);  // nothing is logged
   llama_backend_init();
   llama_model_params modelParams = llama_model_default_params();
   modelParams.n_gpu_layers = 99;
+  // Quitting abandons a load instead of waiting for it.
+  modelParams.progress_callback = [](float, void* data) { return !static_cast<LlamaEngine*>(data)->stopping.load(); };
+  modelParams.progress_callback_user_data = this;
   llama_model* loaded = llama_model_load_from_file(path.toUtf8().constData(), modelParams);
   if (!loaded) throw AppError(QStringLiteral("Could not load the language model."));
   llama_context_params contextParams = llama_context_default_params();
@@ -133,9 +223,11 @@ void LlamaEngine::loadIfNeeded(const QString& path) {
     llama_model_free(loaded);
     throw AppError(QStringLiteral("Could not create the model context."));
   }
+  llama_set_abort_callback(created, shouldAbort, this);
   model = loaded;
   ctx = created;
   vocab = llama_model_get_vocab(loaded);
+  loadedPath = path;
 }
 
 std::vector<int> LlamaEngine::tokenize(const QString& text) {
@@ -166,26 +258,58 @@ std::vector<int> LlamaEngine::fitPrompt(const QString& system, QString user, int
   return prompt;
 }
 
+// Held for a use of the model: no keep-alive runs out meanwhile, and it counts
+// from the use's end, however it ends.
+struct LlamaEngine::InUse {
+  LlamaEngine& engine;
+  explicit InUse(LlamaEngine& e) : engine(e) { engine.idleSince.reset(); }
+  ~InUse() {
+    engine.idleSince = std::chrono::steady_clock::now();
+    engine.wake.notify_one();
+  }
+  InUse(const InUse&) = delete;
+  InUse& operator=(const InUse&) = delete;
+};
+
+namespace {
+// Points llama.cpp's abort callback at a request's token while it evaluates.
+struct Running {
+  std::atomic<const CancelToken*>& slot;
+  Running(std::atomic<const CancelToken*>& s, const CancelToken* token) : slot(s) { slot = token; }
+  ~Running() { slot = nullptr; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+};
+}  // namespace
+
 int LlamaEngine::fittedPromptTokens(const QString& path, const QString& system, const QString& user, int maxTokens) {
   std::lock_guard guard(lock);
+  startThreadLocked();
+  const InUse use(*this);
   loadIfNeeded(path);
   return static_cast<int>(fitPrompt(system, user, maxTokens).size());
 }
 
 QString LlamaEngine::generate(const QString& path, const QString& system, const QString& user, int maxTokens,
                               const CancelTokenPtr& token, const std::function<void(const QString&)>& onUpdate) {
+  using Clock = std::chrono::steady_clock;
+  const auto called = Clock::now();
   std::lock_guard guard(lock);
+  startThreadLocked();
+  const InUse use(*this);
   loadIfNeeded(path);
   if (!ctx || !vocab) throw AppError(QStringLiteral("Model not loaded."));
 
   std::vector<llama_token> prompt;
   for (int id : fitPrompt(system, user, maxTokens)) prompt.push_back(id);
 
-  using Clock = std::chrono::steady_clock;
   const auto started = Clock::now();
-  stats = {static_cast<int>(prompt.size()), 0, 0, 0};
+  stats = {static_cast<int>(prompt.size()), 0, std::chrono::duration<double>(started - called).count(), 0, 0};
+  const Running evaluating(running, token.get());
   llama_memory_clear(llama_get_memory(ctx), true);
   const int32_t evaluated = llama_decode(ctx, llama_batch_get_one(prompt.data(), static_cast<int32_t>(prompt.size())));
+  // Aborted (2) for a cancelled request: it ends like one cancelled before its first token.
+  if (token->isCancelled() || stopping) return QString();
   if (evaluated != 0) throw AppError(QStringLiteral("Model evaluation failed (%1).").arg(evaluated));
 
   const auto decoded = Clock::now();
@@ -195,7 +319,7 @@ QString LlamaEngine::generate(const QString& path, const QString& system, const 
   std::string pending;
   char piece[256];
   for (int step = 0; step < maxTokens; ++step) {
-    if (token->isCancelled()) break;
+    if (token->isCancelled() || stopping) break;
     llama_token next = llama_sampler_sample(sampler.chain, ctx, -1);
     if (llama_vocab_is_eog(vocab, next)) break;
     ++stats.generatedTokens;

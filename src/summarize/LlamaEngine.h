@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/CancelToken.h"
@@ -11,20 +16,23 @@ struct llama_model;
 struct llama_context;
 struct llama_vocab;
 
-// The local language model over llama.cpp: loaded once, kept for the process,
-// one generation at a time.
+// The local language model over llama.cpp, one generation at a time. The
+// engine's own thread loads the model ahead of a request (preload) and frees
+// model and context once no request has come for the keep-alive time.
 class LlamaEngine {
  public:
   static LlamaEngine& shared();
   // The application uses shared(); tests make engines of their own, one per model.
   LlamaEngine() = default;
-  // The shared engine lives until the process ends and is never destroyed;
-  // an engine of a test frees what it loaded.
+  // The shared engine lives until the process ends and is never destroyed
+  // (shutDown() stops its thread); an engine of a test frees what it loaded.
   ~LlamaEngine();
   LlamaEngine(const LlamaEngine&) = delete;
   LlamaEngine& operator=(const LlamaEngine&) = delete;
 
   // Blocking; throws AppError. onUpdate gets the untrimmed answer so far, with the lock held.
+  // A cancelled token stops the prompt's evaluation within one graph step and
+  // the token loop before its next sample; the answer so far is returned.
   QString generate(const QString& path, const QString& system, const QString& user, int maxTokens,
                    const CancelTokenPtr& token, const std::function<void(const QString&)>& onUpdate);
 
@@ -36,11 +44,23 @@ class LlamaEngine {
   int fittedPromptTokens(const QString& path, const QString& system, const QString& user, int maxTokens);
 
   static constexpr int contextLength = 4096;
+  static constexpr std::chrono::milliseconds defaultKeepAlive = std::chrono::minutes(5);
+
+  // Starts loading `path` on the engine's thread when it is not loaded; returns at once.
+  // A generate() meanwhile waits for the load instead of starting one of its own.
+  void preload(const QString& path);
+  bool isLoaded();
+  // How long model and context stay after the last generation ends (tests shorten it).
+  void setKeepAlive(std::chrono::milliseconds value);
+  // Ends the engine's thread, abandoning a load and aborting a running
+  // evaluation; for the end of the process. Later calls work without the thread.
+  void shutDown();
 
   // What the last generate() call did, for benchmarks.
   struct Stats {
     int promptTokens = 0;
     int generatedTokens = 0;
+    double loadSeconds = 0;      // from the call until the model was ready (a load, or the rest of one)
     double promptSeconds = 0;    // memory clear and prompt decode
     double generateSeconds = 0;  // the token loop
   };
@@ -50,7 +70,12 @@ class LlamaEngine {
   }
 
  private:
+  struct InUse;
   void loadIfNeeded(const QString& path);
+  void unload();
+  void housekeeping();
+  void startThreadLocked();
+  static bool shouldAbort(void* engine);
   std::vector<int> tokenize(const QString& text);
   std::vector<int> fitPrompt(const QString& system, QString user, int maxTokens);
 
@@ -58,5 +83,16 @@ class LlamaEngine {
   llama_model* model = nullptr;
   llama_context* ctx = nullptr;
   const llama_vocab* vocab = nullptr;
+  QString loadedPath;
   Stats stats;
+
+  // The engine's thread and what it is asked to do; guarded by `lock`.
+  std::thread worker;
+  std::condition_variable wake;
+  std::optional<QString> loadRequest;
+  std::optional<std::chrono::steady_clock::time_point> idleSince;
+  std::chrono::milliseconds keepAlive = defaultKeepAlive;
+  // Read by llama.cpp's threads while the lock is held elsewhere.
+  std::atomic<const CancelToken*> running{nullptr};
+  std::atomic<bool> stopping{false};
 };

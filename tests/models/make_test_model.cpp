@@ -200,7 +200,10 @@ Script makeScript(const Vocab& v, const std::string& name) {
 
 int scripted(const char* vocabPath, const std::string& name, const char* outPath, const char* answerPath) {
   const Vocab v(vocabPath);
-  const Script script = makeScript(v, name);
+  // "slow" answers like "answer" but costs seconds for a long prompt, so a
+  // test can stop or quit while the prompt is being evaluated.
+  const bool slow = name == "slow";
+  const Script script = makeScript(v, slow ? "answer" : name);
   // The chat prompt always ends with "<|im_start|>assistant\n"; its last token starts the script.
   const llama_token start = v.tokenize("<|im_start|>assistant\n", true).back();
   const llama_token end = v.tokenize("<|im_end|>", true).at(0);
@@ -221,13 +224,15 @@ int scripted(const char* vocabPath, const std::string& name, const char* outPath
   std::map<llama_token, std::vector<int64_t>> predecessors;  // token -> slots whose successor it is
   for (size_t i = 0; i < chain.size(); ++i) {
     llama_token next;
-    if (i + 1 < chain.size()) next = chain[i + 1];
-    else next = script.loops ? chain.at(1) : end;
+    if (i + 1 < chain.size())
+      next = chain[i + 1];
+    else
+      next = script.loops ? chain.at(1) : end;
     predecessors[next].push_back(static_cast<int64_t>(i));
   }
   predecessors[end].push_back(fallback);
 
-  const Shape shape{llama_vocab_n_tokens(v.vocab), embd, 64, 1, 4, 2, false, false};
+  const Shape shape{llama_vocab_n_tokens(v.vocab), embd, slow ? 8192 : 64, slow ? 8 : 1, 4, 2, false, false};
   Writer writer(vocabPath, shape);
   writer.write(outPath, [&](const std::string& tensor, int64_t row, std::vector<float>& values) {
     std::fill(values.begin(), values.end(), 0.0f);
@@ -250,7 +255,7 @@ int scripted(const char* vocabPath, const std::string& name, const char* outPath
   std::string answer;
   for (llama_token t : script.tokens) answer += v.piece(t);
   if (name == "stray-byte") answer = "Before and after.";  // the stray byte never reaches the text
-  if (script.loops) answer = "";  // depends on the budget; tests compute it from the cycle
+  if (script.loops) answer = "";                           // depends on the budget; tests compute it from the cycle
   std::ofstream(answerPath, std::ios::binary) << answer;
   llama_model_free(v.model);
   return 0;

@@ -9,6 +9,7 @@
 #include "core/Text.h"
 #include "model/ModelManager.h"
 #include "state/AppState.h"
+#include "summarize/LlamaEngine.h"
 
 using Brevio::SummaryLength;
 
@@ -167,6 +168,72 @@ class TestAppState : public QObject {
     settle();
     QCOMPARE(state.output(), QStringLiteral("partial"));
     QVERIFY(!state.hasError());  // the error thrown after stop is not shown
+  }
+
+  // The real engine on the slow model: Stop during the prompt ends the
+  // request's worker at once, and the next request gets the whole answer.
+  void stopDuringThePromptEndsTheWorkerAndTheNextRequestAnswers() {
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("a prompt of seconds takes minutes under ThreadSanitizer; test_engine_concurrency covers the threads");
+#endif
+    LlamaEngine engine;
+    const QString slow = QStringLiteral(BREVIO_TEST_MODELS "/slow.gguf");
+    AppState state;
+    state.setGenerate([&](const QString&, const QString& system, const QString& user, int maxTokens,
+                          const CancelTokenPtr& token, const Brevio::Update& onUpdate) {
+      return engine.generate(slow, system, user, maxTokens, token, onUpdate);
+    });
+    QString text;
+    while (text.size() < 7000) text += QStringLiteral("The launch moves to May and Dana reviews the budget. ");
+    state.setSourceText(text);
+    QElapsedTimer whole;
+    whole.start();
+    QVERIFY(state.summarize());
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 60000);
+    const qint64 fullMs = whole.elapsed();
+    QCOMPARE(state.output(), answer("slow"));
+
+    QVERIFY(state.summarize());
+    QTRY_COMPARE(state.status(), QStringLiteral("Summarizing…"));
+    QTest::qWait(200);  // inside the prompt's evaluation
+    QCOMPARE(state.runningWorkers(), size_t(1));
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    state.stop();
+    QVERIFY(!state.isWorking());
+    QTRY_COMPARE_WITH_TIMEOUT(state.runningWorkers(), size_t(0), 60000);
+    QVERIFY2(
+        sinceStop.elapsed() < fullMs / 3,
+        qPrintable(QStringLiteral("%1 ms after Stop, %2 ms for a whole run").arg(sinceStop.elapsed()).arg(fullMs)));
+    settle();
+    QCOMPARE(state.output(), QString());
+    QVERIFY(!state.hasError());  // an aborted prompt is no failure
+
+    state.setSourceText(QStringLiteral("Short."));
+    QVERIFY(state.summarize());
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 60000);
+    QCOMPARE(state.output(), answer("slow"));
+  }
+
+  // The worker outlives the state object it worked for: what it posts then is dropped.
+  void aStateGoneMidRequestIsNeverTouched() {
+    std::atomic<bool> entered{false}, posted{false};
+    {
+      AppState state;
+      state.setGenerate([&](const QString&, const QString&, const QString&, int, const CancelTokenPtr& token,
+                            const Brevio::Update& onUpdate) -> QString {
+        entered = true;
+        waitForCancel(token);
+        onUpdate(QStringLiteral("late piece"));
+        posted = true;
+        return QStringLiteral("late answer");
+      });
+      state.setSourceText(QStringLiteral("text"));
+      QVERIFY(state.summarize());
+      QTRY_VERIFY(entered);
+    }  // cancels and waits for the worker
+    QVERIFY(posted);
+    settle();  // the posted writes run now, against nothing
   }
 
   void stopWithoutARequest() {

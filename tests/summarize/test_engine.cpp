@@ -20,6 +20,13 @@ QString answer(const char* name) {
   return QString::fromUtf8(file.readAll());
 }
 CancelTokenPtr fresh() { return std::make_shared<CancelToken>(); }
+// About 3,000 tokens of prose.
+QString longMessage() {
+  QString user;
+  for (int i = 0; user.size() < 14000; ++i)
+    user += QStringLiteral("Sentence number %1 about the quarterly plan. ").arg(i);
+  return user;
+}
 
 struct Run {
   QString result;
@@ -127,6 +134,113 @@ class TestEngine : public QObject {
                                            });
     QCOMPARE(updates.size(), 3);
     QCOMPARE(result, QStringLiteral("red green red"));
+  }
+
+  // A long prompt on the slow model takes seconds; a cancel during it ends the
+  // call within a graph step, with nothing and no error, and the next request
+  // gets the whole scripted answer.
+  void cancelDuringThePromptReturnsAtOnceAndTheEngineStaysUsable() {
+    LlamaEngine engine;
+    const QString user = longMessage();
+    QElapsedTimer whole;
+    whole.start();
+    QCOMPARE(generate(engine, "slow", 1, fresh(), user).result, QStringLiteral("Local"));
+    const qint64 fullPromptMs = whole.elapsed();
+    qInfo("the whole prompt: %lld ms", fullPromptMs);
+    QVERIFY2(fullPromptMs > 1000, qPrintable(QStringLiteral("the prompt took only %1 ms").arg(fullPromptMs)));
+
+    auto token = fresh();
+    std::atomic<bool> returned{false};
+    Run run;
+    QElapsedTimer sinceCancel;
+    std::thread worker([&] {
+      run = generate(engine, "slow", 200, token, user);
+      returned = true;
+    });
+    QTest::qWait(300);  // well inside the evaluation
+    QVERIFY(!returned);
+    sinceCancel.start();
+    token->cancel();
+    worker.join();
+    qInfo("returned %lld ms after the cancel", sinceCancel.elapsed());
+    // Well short of what the rest of the prompt would have cost.
+    QVERIFY2(sinceCancel.elapsed() < fullPromptMs / 3,
+             qPrintable(QStringLiteral("%1 ms after the cancel").arg(sinceCancel.elapsed())));
+    QCOMPARE(run.result, QString());
+    QVERIFY(run.updates.isEmpty());
+    const Run next = generate(engine, "slow", 200);
+    QCOMPARE(next.result, answer("answer"));
+  }
+
+  void shutDownAbortsARunningPrompt() {
+    LlamaEngine engine;
+    QVERIFY(engine.fittedPromptTokens(model("slow"), Brevio::systemMessage, QStringLiteral("x"), 0) > 0);  // loaded
+    Run run;
+    std::thread worker([&] { run = generate(engine, "slow", 200, fresh(), longMessage()); });
+    QTest::qWait(300);
+    engine.shutDown();  // no token cancelled: the end of the process alone ends it
+    worker.join();
+    QCOMPARE(run.result, QString());
+  }
+
+  // Model and context are freed once no request has come for the keep-alive
+  // time, never during a generation, and the next request loads them again.
+  void keepAliveFreesTheIdleModelAndTheNextRequestLoadsIt() {
+    LlamaEngine engine;
+    engine.setKeepAlive(std::chrono::milliseconds(400));
+    QVERIFY(!engine.isLoaded());
+    // A generation longer than the keep-alive keeps its model throughout.
+    std::atomic<int> pieces{0};
+    auto token = fresh();
+    QElapsedTimer running;
+    running.start();
+    engine.generate(model("endless"), Brevio::systemMessage, QStringLiteral("x"), 100000, token, [&](const QString&) {
+      if (running.elapsed() > 800) token->cancel();
+      ++pieces;
+    });
+    QVERIFY(pieces > 10);
+    QVERIFY(engine.isLoaded());
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isLoaded(), 5000);
+    QCOMPARE(generate(engine, "answer", 200).result, answer("answer"));
+    QVERIFY(engine.isLoaded());
+    // Each request starts the time anew.
+    for (int i = 0; i < 3; ++i) {
+      QTest::qWait(200);
+      QVERIFY(engine.isLoaded());
+      QCOMPARE(generate(engine, "answer", 200).result, answer("answer"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isLoaded(), 5000);
+  }
+
+  // preload() returns at once and loads on the engine's thread; the request
+  // that follows finds the model ready instead of loading it itself.
+  void preloadLoadsAheadOfTheRequest() {
+    LlamaEngine engine;
+    QElapsedTimer call;
+    call.start();
+    engine.preload(model("slow"));
+    const qint64 callMs = call.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.isLoaded(), 10000);
+    QVERIFY2(callMs < 50, qPrintable(QStringLiteral("preload() took %1 ms").arg(callMs)));
+    const Run run = generate(engine, "slow", 200);
+    QCOMPARE(run.result, answer("answer"));
+    QVERIFY(engine.lastStats().loadSeconds < 0.05);
+    // Without a preload the request pays the load itself.
+    LlamaEngine cold;
+    QCOMPARE(generate(cold, "slow", 200).result, answer("answer"));
+    QVERIFY(cold.lastStats().loadSeconds > engine.lastStats().loadSeconds);
+    // A preload while a request is generating neither waits for it nor changes anything.
+    LlamaEngine busy;
+    auto token = fresh();
+    std::thread worker([&] { generate(busy, "slow", 200, token, longMessage()); });
+    QTest::qWait(300);
+    call.restart();
+    busy.preload(model("slow"));
+    QVERIFY2(call.elapsed() < 50, qPrintable(QStringLiteral("preload() waited %1 ms").arg(call.elapsed())));
+    token->cancel();
+    worker.join();
+    QCOMPARE(generate(busy, "slow", 200).result, answer("answer"));
+    QVERIFY(busy.lastStats().loadSeconds < 0.05);
   }
 
   void promptFitsTheBudget() {
