@@ -16,6 +16,7 @@
 #include "app/PopoverWindow.h"
 #include "model/ModelManager.h"
 #include "platform/Desktop.h"
+#include "platform/DesktopTexts.h"
 #include "platform/HotKey.h"
 #include "sources/ScreenGrab.h"
 #include "state/AppState.h"
@@ -70,9 +71,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (isPopoverShown()) performClose();
   });
 
-  // A combination that another client holds is not reported: the key never fires.
-  HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask,
-                         [this] { HotkeyFlow::run(AppState::shared(), [this] { showPopover(); }); });
+  connect(&AppState::shared(), &AppState::hotKeyChanged, this, &AppDelegate::showHotKeyStatus);
+  registerHotKey();
 
   installOwnWindowHider();
 
@@ -81,6 +81,28 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   // Nothing else would let the user reach the application.
   if (!hasTray()) showPopover();
+}
+
+void AppDelegate::registerHotKey() {
+  static_assert(int(AppState::HotKeyStatus::registered) == int(HotKey::Status::registered) &&
+                int(AppState::HotKeyStatus::inUse) == int(HotKey::Status::inUse) &&
+                int(AppState::HotKeyStatus::desktopOwned) == int(HotKey::Status::desktopOwned) &&
+                int(AppState::HotKeyStatus::unavailable) == int(HotKey::Status::unavailable));
+  const HotKey::Status status = HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [this] {
+    HotkeyFlow::run(AppState::shared(), [this] { showPopover(); });
+  });
+  AppState::shared().setHotKey(AppState::HotKeyStatus(int(status)), HotKey::shortcutText());
+}
+
+void AppDelegate::showHotKeyStatus() {
+  if (!statusItem) return;
+  // A key that does not work is said here too, where the user looks first.
+  const AppState& state = AppState::shared();
+  const auto status = HotKey::Status(int(state.hotKeyStatus()));
+  const bool broken = status == HotKey::Status::inUse || status == HotKey::Status::unavailable;
+  statusItem->setToolTip(broken ? QStringLiteral("Brevio\n") +
+                                      Platform::DesktopTexts::hotkeyFooter(status, state.hotKeyText())
+                                : QStringLiteral("Brevio"));
 }
 
 void AppDelegate::nameTrayIcon() {
@@ -149,6 +171,8 @@ void AppDelegate::togglePopover() {
 void AppDelegate::showPopover() {
   QPoint topLeft = popover->position();
   if (!isPopoverShown()) {
+    // Another program may have let go of the key since.
+    if (AppState::shared().hotKeyStatus() == AppState::HotKeyStatus::inUse) registerHotKey();
     const QPoint pointer = QCursor::pos();
     const QRect icon = statusItem && statusItem->isVisible() ? statusItem->geometry() : QRect();
     if (hasTray()) {

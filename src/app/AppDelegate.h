@@ -43,6 +43,9 @@ class AppDelegate : public QObject {
   // Since the last close by a click elsewhere (invalid when there was none).
   QElapsedTimer sinceOutsideClose;
 
+  // Takes the hot key (again) and tells AppState how that went.
+  void registerHotKey();
+  void showHotKeyStatus();
   void closeOnOutsideClick(QPoint globalPosition);
   bool isOwnWindowAt(QPoint globalPosition) const;
   void nameTrayIcon();

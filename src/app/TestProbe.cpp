@@ -69,6 +69,8 @@ QByteArray snapshot(const AppDelegate& delegate) {
       {"status", state.status()},
       {"errorMessage", state.hasError() ? QJsonValue(state.errorMessage()) : QJsonValue()},
       {"hotkeyRunning", HotkeyFlow::isRunning(state)},
+      {"hotKeyStatus", key(state.hotKeyStatus())},
+      {"hotKeyText", state.hotKeyText()},
   };
   out["model"] = QJsonObject{
       {"kind", key(models.kind())},

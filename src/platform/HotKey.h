@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 
@@ -24,5 +25,8 @@ using Status = Platform::GlobalKey::Status;
 // is ours now, held by another program, owned by the desktop (whose shortcut runs
 // `brevio --hotkey`), or not to be had. Main thread, after the QGuiApplication exists.
 Status registerHotKey(quint32 keySym, quint32 modifiers, std::function<void()> action);
+
+// The key as the user presses it here ("Ctrl+Alt+S", or the desktop's own binding).
+QString shortcutText();
 
 }  // namespace HotKey

@@ -69,6 +69,13 @@ void AppState::setToast(const QString& value) {
   Q_EMIT toastChanged();
 }
 
+void AppState::setHotKey(HotKeyStatus status, const QString& text) {
+  if (hotKeyStatus_ == status && hotKeyText_ == text) return;
+  hotKeyStatus_ = status;
+  hotKeyText_ = text;
+  Q_EMIT hotKeyChanged();
+}
+
 Brevio::SummaryLength AppState::lengthValue(double slider) {
   const double rounded = std::round(slider);  // halves away from zero
   if (rounded == 0.0) return Brevio::SummaryLength::brief;

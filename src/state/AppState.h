@@ -30,10 +30,16 @@ class AppState : public QObject {
   Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
   Q_PROPERTY(Brevio::SummaryLength lengthValue READ lengthValue NOTIFY lengthChanged)
   Q_PROPERTY(int wordCount READ wordCount NOTIFY sourceTextChanged)
+  // The global hot key as the shell's registration found it, and its words ("Ctrl+Alt+S").
+  Q_PROPERTY(HotKeyStatus hotKeyStatus READ hotKeyStatus NOTIFY hotKeyChanged)
+  Q_PROPERTY(QString hotKeyText READ hotKeyText NOTIFY hotKeyChanged)
 
  public:
   enum class Tab { clipboard, document, web, capture };
   Q_ENUM(Tab)
+  // The values of Platform::GlobalKey::Status, in its order.
+  enum class HotKeyStatus { registered, inUse, desktopOwned, unavailable };
+  Q_ENUM(HotKeyStatus)
   // "Clipboard", "Document", "Web", "Capture".
   static QString rawValue(Tab tab);
 
@@ -55,6 +61,8 @@ class AppState : public QObject {
   QString urlString() const { return urlString_; }
   QString toast() const { return toast_; }
   CancelTokenPtr token() const { return token_; }
+  HotKeyStatus hotKeyStatus() const { return hotKeyStatus_; }
+  QString hotKeyText() const { return hotKeyText_; }
 
   void setTab(Tab value);
   void setSourceText(const QString& value);
@@ -68,6 +76,8 @@ class AppState : public QObject {
   // A null string means none.
   void setErrorMessage(const QString& value);
   void setToast(const QString& value);
+  // The shell, after each registration of the hot key.
+  void setHotKey(HotKeyStatus status, const QString& text);
 
   Brevio::SummaryLength lengthValue() const;
   int wordCount() const;
@@ -122,6 +132,7 @@ class AppState : public QObject {
   void errorMessageChanged();
   void urlStringChanged();
   void toastChanged();
+  void hotKeyChanged();
 
  private:
   Tab tab_ = Tab::clipboard;
@@ -135,6 +146,8 @@ class AppState : public QObject {
   QString errorMessage_;
   QString urlString_;
   QString toast_;
+  HotKeyStatus hotKeyStatus_ = HotKeyStatus::registered;
+  QString hotKeyText_ = QStringLiteral("Ctrl+Alt+S");
   CancelTokenPtr token_;
   Brevio::Generate generate_;
   Workers workers_;

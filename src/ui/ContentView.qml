@@ -67,7 +67,8 @@ Pane {
 
             Label {
                 objectName: "hotkeyHint"
-                text: Views.hotkeyFooter(0)
+                // Said, not hidden, when another program holds the key.
+                text: Views.hotkeyFooter(AppState.hotKeyStatus, AppState.hotKeyText)
                 font: Theme.caption2
                 color: Theme.secondary
             }

@@ -75,9 +75,8 @@ QString Views::offlinePromise() { return Platform::DesktopTexts::offlinePromise(
 
 QString Views::captureNote() { return Platform::DesktopTexts::captureNote(); }
 
-QString Views::hotkeyFooter(int status) {
-  return Platform::DesktopTexts::hotkeyFooter(Platform::GlobalKey::Status(status),
-                                              Platform::Desktop::current().globalKey().shortcutText());
+QString Views::hotkeyFooter(int status, const QString& shortcut) {
+  return Platform::DesktopTexts::hotkeyFooter(Platform::GlobalKey::Status(status), shortcut);
 }
 
 QString Views::sourceInfo(const QString& label, int words) {

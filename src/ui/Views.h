@@ -37,8 +37,8 @@ class Views : public QObject {
   static QString offlinePromise();
   static QString captureNote();
 
-  // The footer's hot-key line for a GlobalKey status (its numeric value).
-  Q_INVOKABLE static QString hotkeyFooter(int status);
+  // The footer's hot-key line for a GlobalKey status (its numeric value) and the key's words.
+  Q_INVOKABLE static QString hotkeyFooter(int status, const QString& shortcut);
   // "Pasted text · 1 word", "Pasted text · 3 words".
   Q_INVOKABLE static QString sourceInfo(const QString& label, int words);
 
