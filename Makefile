@@ -13,7 +13,7 @@ ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(SUPPRESSIONS)/ubsan.supp
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$(SUPPRESSIONS)/tsan.supp
 
-.PHONY: deps build run test test-plain test-asan test-tsan bench fuzz screenshots install clean
+.PHONY: deps build run test test-plain test-asan test-tsan bench fuzz screenshots install deb clean
 
 deps:
 	@scripts/install-deps
@@ -26,16 +26,19 @@ build: deps
 run: build
 	$(BUILD)/bin/brevio
 
-# The two programs, the menu entry and the icon. PREFIX=$HOME/.local installs for
-# one user without root; DESTDIR stages the files for a package.
+# The two programs, the menu entry, the icons, the metainfo and the manual pages.
+# PREFIX=$HOME/.local installs for one user without root; DESTDIR stages the files.
 PREFIX ?= /usr/local
 install: build
-	install -D -m 755 $(BUILD)/bin/brevio "$(DESTDIR)$(PREFIX)/bin/brevio"
-	install -D -m 755 $(BUILD)/bin/brevio-cli "$(DESTDIR)$(PREFIX)/bin/brevio-cli"
-	install -D -m 644 data/brevio.desktop "$(DESTDIR)$(PREFIX)/share/applications/brevio.desktop"
-	install -D -m 644 data/brevio.svg "$(DESTDIR)$(PREFIX)/share/icons/hicolor/scalable/apps/brevio.svg"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 	@gtk-update-icon-cache -q -t "$(DESTDIR)$(PREFIX)/share/icons/hicolor" 2>/dev/null || true
 	@update-desktop-database -q "$(DESTDIR)$(PREFIX)/share/applications" 2>/dev/null || true
+
+# brevio_<version>_<arch>.deb in this folder, from the same build; then
+# `apt install ./brevio_*.deb`. The screenshots its metainfo shows are rendered too.
+deb: build
+	cmake --build $(BUILD) --target screenshots >/dev/null
+	scripts/make-deb $(BUILD) .
 
 test: test-plain test-asan test-tsan
 

@@ -22,4 +22,4 @@ endif()
 add_library(brevio_flags INTERFACE)
 target_link_libraries(brevio_flags INTERFACE brevio_warnings brevio_sanitize)
 target_compile_definitions(brevio_flags INTERFACE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER
-  BREVIO_VERSION="${PROJECT_VERSION}")
+  BREVIO_VERSION="${PROJECT_VERSION}" BREVIO_APP_ID="${BREVIO_APP_ID}")

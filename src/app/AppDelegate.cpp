@@ -14,6 +14,7 @@
 #include "app/PopoverContent.h"
 #include "app/PopoverPlacement.h"
 #include "app/PopoverWindow.h"
+#include "app/StartAtLogin.h"
 #include "model/ModelManager.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
@@ -48,6 +49,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   statusItem->setToolTip(QStringLiteral("Brevio"));
   menu = std::make_unique<QMenu>();
   menu->addAction(QStringLiteral("Open Brevio"), this, &AppDelegate::showPopover);
+  StartAtLogin::addTo(*menu, statusItem.get());
   menu->addSeparator();
   menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
   statusItem->setContextMenu(menu.get());

@@ -31,7 +31,7 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::socketPath() {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (dir.isEmpty()) dir = QDir::tempPath();
-  return dir + QStringLiteral("/brevio.socket");
+  return dir + QStringLiteral("/" BREVIO_APP_ID ".socket");
 }
 
 bool SingleInstance::handOverToRunning() {

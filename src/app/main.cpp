@@ -14,7 +14,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brevio"));
   QApplication::setApplicationVersion(QStringLiteral(BREVIO_VERSION));
-  QApplication::setDesktopFileName(QStringLiteral("brevio"));
+  QApplication::setDesktopFileName(QStringLiteral(BREVIO_APP_ID));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevio/brevio.svg")));
   // Closing the popover is not quitting: only Quit is.
   QApplication::setQuitOnLastWindowClosed(false);

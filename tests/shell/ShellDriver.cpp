@@ -14,7 +14,8 @@
 namespace {
 
 QString socketPath() {
-  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/brevio.socket");
+  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+         QStringLiteral("/" BREVIO_APP_ID ".socket");
 }
 
 void stop(QProcess* process) {

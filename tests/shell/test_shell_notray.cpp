@@ -106,7 +106,7 @@ class NoTrayTest : public QObject {
     QCOMPARE(driver.app()->exitStatus(), QProcess::NormalExit);
     QCOMPARE(driver.app()->exitCode(), 0);
     QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-                           QStringLiteral("/brevio.socket")));
+                           QStringLiteral("/" BREVIO_APP_ID ".socket")));
   }
 };
 

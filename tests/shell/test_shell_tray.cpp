@@ -333,7 +333,7 @@ class TrayTest : public QObject {
     QCOMPARE(driver.app()->exitStatus(), QProcess::NormalExit);
     QCOMPARE(driver.app()->exitCode(), 0);
     QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-                           QStringLiteral("/brevio.socket")));
+                           QStringLiteral("/" BREVIO_APP_ID ".socket")));
   }
 };
 

@@ -1,0 +1,37 @@
+# What `make install` and `make deb` put on a machine, from this one build: both
+# programs (their own rules beside them), the menu entry, the icon in the hicolor
+# sizes, the AppStream metainfo, the manual pages and the copyright file.
+include(GNUInstallDirs)
+
+set(_data ${PROJECT_SOURCE_DIR}/data)
+if(NOT EXISTS ${_data}/${BREVIO_APP_ID}.desktop)
+  message(FATAL_ERROR "data/${BREVIO_APP_ID}.desktop is missing: the menu entry is named after the application id")
+endif()
+install(FILES ${_data}/${BREVIO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+configure_file(${_data}/${BREVIO_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${BREVIO_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${BREVIO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The icon, scalable and rendered at the sizes menus and software centres ask for.
+find_program(BREVIO_RSVG_CONVERT rsvg-convert REQUIRED)
+set(_icons)
+foreach(_size 16 22 24 32 48 64 128 256 512)
+  set(_dir ${CMAKE_BINARY_DIR}/icons/${_size}x${_size}/apps)
+  add_custom_command(OUTPUT ${_dir}/${BREVIO_APP_ID}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
+    COMMAND ${BREVIO_RSVG_CONVERT} -w ${_size} -h ${_size} -o ${_dir}/${BREVIO_APP_ID}.png ${_data}/brevio.svg
+    DEPENDS ${_data}/brevio.svg
+    VERBATIM)
+  list(APPEND _icons ${_dir}/${BREVIO_APP_ID}.png)
+  install(FILES ${_dir}/${BREVIO_APP_ID}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
+endforeach()
+add_custom_target(icons ALL DEPENDS ${_icons})
+install(FILES ${_data}/brevio.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  RENAME ${BREVIO_APP_ID}.svg)
+
+install(FILES ${_data}/man/brevio.1 ${_data}/man/brevio-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_data}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brevio)
+
+# What scripts/make-deb needs to know of this build.
+file(WRITE ${CMAKE_BINARY_DIR}/package.env
+  "version=${PROJECT_VERSION}\napp_id=${BREVIO_APP_ID}\nhomepage=${BREVIO_HOMEPAGE}\nsanitize=${BREVIO_SANITIZE}\n")

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it: built from this build, installed with
+# dpkg, its programs run from the installed paths, its menu entry and metainfo
+# validated, then removed without a trace.
+#   test_package.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+src=$1
+build=$2
+skip=77
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "SKIP: installing a package needs root (CI runs as root)"
+  exit $skip
+fi
+if [ "$(dpkg-query -W -f='${db:Status-Status}' brevio 2>/dev/null || true)" = installed ]; then
+  echo "SKIP: a brevio package is installed on this machine; this test would remove it"
+  exit $skip
+fi
+
+work=$(mktemp -d)
+installed=
+cleanup() {
+  if [ -n "$installed" ]; then dpkg -r brevio >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+deb=$("$src/scripts/make-deb" "$build" "$work")
+. "$build/package.env"
+[ "$(basename "$deb")" = "brevio_${version}_$(dpkg --print-architecture).deb" ] || fail "package named $(basename "$deb")"
+
+# No errors from lintian; its warnings are shown.
+lintian --fail-on error "$deb" >"$work/lintian" 2>&1 ||
+  { cat "$work/lintian" >&2; fail "lintian reports errors"; }
+grep -v "root privileges" "$work/lintian" || true
+
+# The package's own files, for the check after removal.
+dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' | grep -v '^/\?$' >"$work/contents"
+grep -qx "/usr/share/doc/brevio/copyright" "$work/contents" || fail "no copyright file"
+for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 512x512; do
+  grep -qx "/usr/share/icons/hicolor/$size/apps/$app_id.png" "$work/contents" || fail "no $size icon"
+done
+grep -qx "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" "$work/contents" || fail "no scalable icon"
+
+# Depends names what the programs load or run, not only what they link.
+depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -e 's/^ *//' -e 's/ .*//')
+for p in libqt6core6 libpoppler-qt6-3 libtesseract5 tesseract-ocr-eng unzip maim qml6-module-qtquick-controls \
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel libssl3; do
+  grep -qx "$p" <<<"$depends" || fail "Depends lacks $p"
+done
+! grep -q '^libllama\|^libggml' <<<"$depends" || fail "llama.cpp is a dependency, not inside the programs"
+dpkg-deb -f "$deb" Recommends | grep -q 'qt6-wayland' || fail "Recommends lacks qt6-wayland"
+
+installed=yes
+dpkg -i "$deb" >"$work/dpkg-i" 2>&1 || { cat "$work/dpkg-i" >&2; fail "dpkg -i"; }
+[ "$(dpkg-query -W -f='${db:Status-Status}' brevio)" = installed ] || fail "not configured after dpkg -i"
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+mkdir -p "$HOME"
+[ "$(/usr/bin/brevio-cli --version)" = "brevio-cli $version" ] || fail "brevio-cli --version: $(/usr/bin/brevio-cli --version)"
+printf 'First line of a small file.\n\n\nIts  second   line.\n' >"$work/small.txt"
+printf 'First line of a small file.\n\nIts second line.\n' >"$work/expected"
+/usr/bin/brevio-cli read "$work/small.txt" >"$work/read" || fail "brevio-cli read exited $?"
+diff -u "$work/expected" "$work/read" || fail "brevio-cli read printed other text"
+# llama.cpp is inside: the programs need no library outside the system's.
+! ldd /usr/bin/brevio /usr/bin/brevio-cli | grep -q 'not found' || fail "a library is missing"
+
+entry=/usr/share/applications/$app_id.desktop
+metainfo=/usr/share/metainfo/$app_id.metainfo.xml
+desktop-file-validate "$entry" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+icon=$(sed -n 's/^Icon=//p' "$entry")
+[ "$icon" = "$app_id" ] || fail "the menu entry's icon is $icon"
+[ -f "/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "no installed icon named $icon"
+grep -q "<id>$app_id</id>" "$metainfo" || fail "metainfo id"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
+[ "$(sed -n 's/^Exec=//p' "$entry")" = brevio ] && [ -x /usr/bin/brevio ] || fail "the menu entry does not start /usr/bin/brevio"
+
+dpkg -r brevio >"$work/dpkg-r" 2>&1 || { cat "$work/dpkg-r" >&2; fail "dpkg -r"; }
+installed=
+status=$(dpkg-query -W -f='${db:Status-Status}' brevio 2>/dev/null || true)
+[ -z "$status" ] || [ "$status" = not-installed ] || fail "after dpkg -r the package is $status"
+left=0
+while read -r path; do
+  if [ -d "$path" ] && [ ! -L "$path" ]; then
+    # A folder that only this package had must go; shared ones (/usr/share/icons/...) stay.
+    case "$path" in /usr/share/doc/brevio) [ ! -e "$path" ] || { echo "left: $path" >&2; left=1; } ;; esac
+  elif [ -e "$path" ] || [ -L "$path" ]; then
+    echo "left: $path" >&2
+    left=1
+  fi
+done <"$work/contents"
+[ $left -eq 0 ] || fail "files of the package are left after dpkg -r"
+echo "package installed, run, validated and removed: $(basename "$deb")"
