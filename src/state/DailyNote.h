@@ -13,7 +13,8 @@ void setClock(std::function<QDateTime()> clock);
 // The documents folder + "Brevio Notes".
 QString folder();
 
-// "## HH:mm — label (style)\n\n" + output + "\n\n"; the label "Summary" when empty.
+// "## HH:mm — label (style)\n\n" + output + "\n\n"; the label "Summary" when empty,
+// its line breaks made spaces.
 QByteArray entry(const QDateTime& time, const QString& label, const QString& style, const QString& output);
 
 // Appends one entry to the day's file, creating folder and file as needed.

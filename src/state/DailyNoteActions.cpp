@@ -1,9 +1,16 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/AppError.h"
 #include "state/AppState.h"
@@ -28,28 +35,50 @@ void createFolder(const QString& path) {
   if (!QFileInfo(path).isDir()) fail(QStringLiteral("%1 is not a folder").arg(path));
 }
 
-// Appends to a file that exists; opening it never creates one, so a dangling
-// link or anything else that is not a writable file stays as it is.
-void appendToExisting(const QString& path, const QByteArray& bytes) {
-  // A pipe or device there could block or swallow the entry.
-  if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir())
-    fail(QStringLiteral("%1 is not a regular file").arg(path));
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) fail(file.errorString());
-  if (file.write(bytes) != bytes.size() || !file.flush()) fail(file.errorString());
-  file.close();
-  if (file.error() != QFileDevice::NoError) fail(file.errorString());
-}
+[[noreturn]] void failWithErrno(int error) { fail(QString::fromLocal8Bit(std::strerror(error))); }
 
-void createNew(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-  if (file.write(bytes) != bytes.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    fail(reason);
+// Closes the descriptor whatever way the write ends.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
   }
-  if (!file.commit()) fail(file.errorString());
+};
+
+// Adds one entry to the day's file, made here exclusively when there is none:
+// two writers never both make it, and neither replaces what the other wrote.
+// Under an exclusive lock the entry goes to the end whole, with the title
+// first when the file is still empty; a write that fails part-way is cut
+// back, so the file keeps exactly its earlier bytes. A path that exists but
+// is no regular file (a folder, a dangling link, a pipe, a device) stays as it is.
+void appendEntry(const QString& path, const QByteArray& title, const QByteArray& bytes) {
+  const QByteArray name = QFile::encodeName(path);
+  // Not blocking: a pipe nobody reads would hold the write forever.
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  Descriptor file{::open(name.constData(), flags | O_CREAT | O_EXCL, 0666)};
+  if (file.fd < 0 && errno == EEXIST) file.fd = ::open(name.constData(), flags);
+  if (file.fd < 0) failWithErrno(errno);
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) failWithErrno(errno);
+  if (!S_ISREG(info.st_mode)) fail(QStringLiteral("%1 is not a regular file").arg(path));
+  if (::flock(file.fd, LOCK_EX) != 0) failWithErrno(errno);
+  if (::fstat(file.fd, &info) != 0) failWithErrno(errno);
+  const off_t before = info.st_size;
+  const QByteArray all = before == 0 ? title + bytes : bytes;
+  qsizetype written = 0;
+  while (written < all.size()) {
+    const ssize_t n = ::write(file.fd, all.constData() + written, static_cast<size_t>(all.size() - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      // Nothing half-written stays to glue the next heading onto.
+      if (written > 0 && ::ftruncate(file.fd, before) != 0) failWithErrno(errno);
+      failWithErrno(error);
+    }
+    written += n;
+  }
+  const int fd = std::exchange(file.fd, -1);
+  if (::close(fd) != 0) failWithErrno(errno);
 }
 
 }  // namespace
@@ -62,10 +91,19 @@ QString folder() {
   return documents + QStringLiteral("/Brevio Notes");
 }
 
+// A label is one line, so it can never start a heading of its own.
+static QString oneLine(QString label) {
+  label.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  for (const QChar lineBreak :
+       {QChar(u'\n'), QChar(u'\r'), QChar(u'\v'), QChar(u'\f'), QChar(0x85), QChar(0x2028), QChar(0x2029)})
+    label.replace(lineBreak, QChar(u' '));
+  return label;
+}
+
 QByteArray entry(const QDateTime& time, const QString& label, const QString& style, const QString& output) {
   const QString heading = QStringLiteral("## ") + time.toString(QStringLiteral("HH:mm")) + QStringLiteral(" — ") +
-                          (label.isEmpty() ? QStringLiteral("Summary") : label) + QStringLiteral(" (") + style +
-                          QStringLiteral(")\n\n");
+                          (label.isEmpty() ? QStringLiteral("Summary") : oneLine(label)) + QStringLiteral(" (") +
+                          style + QStringLiteral(")\n\n");
   return heading.toUtf8() + output.toUtf8() + QByteArrayLiteral("\n\n");
 }
 
@@ -81,11 +119,7 @@ QString append(const QString& label, const QString& style, const QString& output
   const QByteArray bytes = entry(now, label, style, output);
 
   createFolder(dir);
-  const QFileInfo info(path);
-  if (info.exists() || info.isSymLink())
-    appendToExisting(path, bytes);
-  else
-    createNew(path, (QStringLiteral("# Summaries — ") + day + QStringLiteral("\n\n")).toUtf8() + bytes);
+  appendEntry(path, (QStringLiteral("# Summaries — ") + day + QStringLiteral("\n\n")).toUtf8(), bytes);
   return path;
 }
 

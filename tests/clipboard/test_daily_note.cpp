@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 #include <csignal>
@@ -135,6 +137,10 @@ class TestDailyNote : public QObject {
     QTest::newRow("unicode label") << QStringLiteral("Selected text — ü") << Brevio::SummaryMode::tldr
                                    << QStringLiteral("😀 ünïcode\n\n\n")
                                    << QStringLiteral("## 09:05 — Selected text — ü (TL;DR)");
+    // A label is one line: its breaks become spaces, so no heading can start inside it.
+    QTest::newRow("label with line breaks")
+        << QStringLiteral("Web\n## 10:00 — Forged (TL;DR)\r\nand\rmore\u2028end") << Brevio::SummaryMode::tldr
+        << QStringLiteral("x") << QStringLiteral("## 09:05 — Web ## 10:00 — Forged (TL;DR) and more end (TL;DR)");
     QTest::newRow("empty output") << QStringLiteral("Capture") << Brevio::SummaryMode::actions << QString()
                                   << QStringLiteral("## 09:05 — Capture (Actions)");
   }
@@ -235,6 +241,88 @@ class TestDailyNote : public QObject {
     // Nothing was left behind beside it (no temporary or replacement file).
     QCOMPARE(QDir(notes()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System | QDir::Hidden),
              QStringList{QStringLiteral("2024-03-09.md")});
+  }
+
+  // Writers racing on a new day's file: one makes it and writes the title,
+  // every entry arrives whole and once.
+  void concurrentWritersOnANewDayKeepEveryEntry() {
+    constexpr int writers = 20;
+    std::vector<std::unique_ptr<QProcess>> cli;
+    for (int i = 0; i < writers; ++i) {
+      cli.push_back(std::make_unique<QProcess>());
+      cli.back()->start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
+                        {QStringLiteral("note"), QStringLiteral("--label"), QStringLiteral("Writer %1").arg(i)});
+    }
+    for (auto& process : cli) QVERIFY(process->waitForStarted());
+    for (int i = 0; i < writers; ++i) {
+      cli[i]->write(QStringLiteral("entry %1 ").arg(i).repeated(200).toUtf8());
+      QVERIFY(cli[i]->waitForBytesWritten());
+    }
+    // Each writer reads to the end of its input, so these closes start them all at once.
+    for (auto& process : cli) process->closeWriteChannel();
+    for (auto& process : cli) {
+      QVERIFY(process->waitForFinished(30000));
+      QCOMPARE(process->exitCode(), 0);
+    }
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString file = QString::fromUtf8(contents(notes() + u'/' + today + QStringLiteral(".md")));
+    const QString title = QStringLiteral("# Summaries — ") + today + QStringLiteral("\n\n");
+    QVERIFY2(file.startsWith(title), qPrintable(file.left(200)));
+    QCOMPARE(file.count(QStringLiteral("# Summaries")), 1);
+    QStringList entries = file.mid(title.size()).split(QStringLiteral("## "), Qt::SkipEmptyParts);
+    QCOMPARE(entries.size(), writers);
+    QSet<int> seen;
+    static const QRegularExpression shape(QStringLiteral("^\\d\\d:\\d\\d — Writer (\\d+) \\(3 Bullets\\)\n\n(.*)\n\n$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    for (const QString& e : entries) {
+      const auto match = shape.match(e);
+      QVERIFY2(match.hasMatch(), qPrintable(e.left(200)));
+      const int i = match.captured(1).toInt();
+      QCOMPARE(match.captured(2), QStringLiteral("entry %1 ").arg(i).repeated(200).trimmed());
+      seen.insert(i);
+    }
+    QCOMPARE(seen.size(), writers);
+  }
+
+  // A file system that fills up part-way through an entry: the error is shown
+  // and the file keeps its earlier bytes exactly, with no half entry.
+  void aFullFileSystemLeavesTheNoteAsItWas() {
+    QVERIFY(QDir().mkpath(notes()));
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), notes()});
+    if (!mount.waitForFinished() || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+      QSKIP(qPrintable(QStringLiteral("cannot mount a small tmpfs here (it needs root): ") +
+                       QString::fromLocal8Bit(mount.readAllStandardError()).trimmed()));
+    struct Unmount {
+      QString path;
+      ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{notes()};
+
+    const QString path = notes() + QStringLiteral("/2024-03-09.md");
+    const QByteArray earlier = "# Summaries — 2024-03-09\n\n## 08:00 — Web (TL;DR)\n\nearlier entry\n\n";
+    write(path, earlier);
+    // Fill every free block, so only the slack of the note's last block is left:
+    // the entry's first bytes fit, the rest does not.
+    {
+      QFile filler(notes() + QStringLiteral("/filler"));
+      QVERIFY(filler.open(QIODevice::WriteOnly));
+      const QByteArray block(4096, 'f');
+      while (filler.write(block) == block.size() && filler.flush()) {
+      }
+    }
+    state->setOutput(QString(20000, u'x'));
+    state->appendToDailyNote();
+    QCOMPARE(contents(path), earlier);
+    QVERIFY2(state->errorMessage().startsWith(prefix + QStringLiteral("No space left on device")),
+             qPrintable(state->errorMessage()));
+    QCOMPARE(state->toast(), QString());
+    // Once there is room again the next entry follows the earlier ones directly.
+    QVERIFY(QFile::remove(notes() + QStringLiteral("/filler")));
+    state->setOutput(QStringLiteral("fits now"));
+    state->appendToDailyNote();
+    QCOMPARE(state->toast(), QStringLiteral("Added to today's note"));
+    QCOMPARE(contents(path), earlier + QStringLiteral("## 09:05 — Summary (3 Bullets)\n\nfits now\n\n").toUtf8());
   }
 
   void replaceClipboardRemovesOnlyDoubleAsterisks() {
