@@ -7,10 +7,13 @@
 #include "platform/x11/X11Desktop.h"
 
 namespace Platform {
+
+QGuiApplication* guiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()); }
+
 namespace {
 
 bool onWayland() {
-  const QString platform = qGuiApp ? QGuiApplication::platformName() : QString();
+  const QString platform = guiApplication() ? QGuiApplication::platformName() : QString();
   if (platform == u"xcb") return false;
   if (platform.startsWith(u"wayland")) return true;
   // No window system of our own (the command-line tool, offscreen views): the session's.

@@ -9,6 +9,7 @@
 
 #include "platform/Clipboard.h"
 
+class QGuiApplication;
 class QWindow;
 
 // The desktop seam: one small interface for each capability that differs between
@@ -17,6 +18,10 @@ class QWindow;
 // works here and, when it does not, what the user can do about it, so that callers never
 // guess. Main thread unless a function says otherwise.
 namespace Platform {
+
+// The application object when it is a QGuiApplication, else none: the command-line
+// tool runs a QCoreApplication, where Qt's qGuiApp would be a bad cast.
+QGuiApplication* guiApplication();
 
 // Whether a capability works on this desktop; when it does not, the words for the user
 // (what to install or enable).

@@ -17,7 +17,7 @@ DesktopFamily desktopFamily(bool wayland, const QString& currentDesktop) {
 
 DesktopFamily desktopFamily() {
   static const DesktopFamily family = [] {
-    const QString platform = qGuiApp ? QGuiApplication::platformName() : QString();
+    const QString platform = Platform::guiApplication() ? QGuiApplication::platformName() : QString();
     // Without a window system of our own (the command-line tool, offscreen views): the session's.
     const bool wayland = platform == u"xcb"                ? false
                          : platform.startsWith(u"wayland") ? true

@@ -22,8 +22,9 @@ void WaylandCapture::take(Platform::CaptureKind, const Target&, const QString&) 
 QString WaylandCapture::failureMessage() { return support(Platform::CaptureKind::screen).message; }
 
 WaylandDismissal::WaylandDismissal(QObject* parent) : Platform::Dismissal(parent) {
-  if (!qGuiApp) return;
-  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+  QGuiApplication* app = Platform::guiApplication();
+  if (!app) return;
+  connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
     if (focused) return;
     // Focus may pass from one window of ours to another through a moment of none.
     QTimer::singleShot(0, this, [this] {

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QSet>
 
+#include "platform/Desktop.h"
+
 // After Qt: Xlib's macros (None, KeyPress, FocusIn …) would break Qt's headers.
 // clang-format off
 #include <X11/Xatom.h>
@@ -22,7 +24,8 @@ Display* display() {
   if (!tried) {
     tried = true;
     // The server Qt talks to, even when it was chosen with -display.
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    const auto* x11 =
+        Platform::guiApplication() ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (x11) connection = XOpenDisplay(x11->display() ? DisplayString(x11->display()) : nullptr);
   }
   return connection;
@@ -83,7 +86,8 @@ Window activeWindow(Display* d) {
 // True when `window` was created by Qt's own connection: X hands every client
 // a range of resource ids of its own.
 bool createdByUs(Window window) {
-  const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  const auto* x11 =
+      Platform::guiApplication() ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   if (!x11 || !x11->connection()) return false;
   const xcb_setup_t* setup = xcb_get_setup(x11->connection());
   return (window & ~setup->resource_id_mask) == setup->resource_id_base;
