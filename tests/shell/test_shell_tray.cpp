@@ -323,6 +323,21 @@ class TrayTest : public QObject {
     QCOMPARE(driver.app()->state(), QProcess::Running);
   }
 
+  void startAtLoginFromTheTrayMenu() {
+    const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                          QStringLiteral("/autostart/" BREVIO_APP_ID ".desktop");
+    QVERIFY(!QFile::exists(entry));
+    // The menu's second item, checked and then unchecked.
+    for (const bool wanted : {true, false}) {
+      ShellDriver::click(icon.center(), 3);
+      QTest::qWait(500);
+      if (!wanted) ShellDriver::screenshot(QStringLiteral("tray-menu-start-at-login"));
+      ShellDriver::xdotool(
+          {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+      QTRY_COMPARE_WITH_TIMEOUT(QFile::exists(entry), wanted, 5000);
+    }
+  }
+
   void quitFromTheTrayMenu() {
     ShellDriver::click(icon.center(), 3);
     QTest::qWait(500);
