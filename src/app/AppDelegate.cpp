@@ -81,8 +81,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   ModelManager& models = ModelManager::shared();
   if (models.kind() == ModelManager::Kind::idle || models.kind() == ModelManager::Kind::failed) models.start();
 
-  // Nothing else would let the user reach the application.
-  if (!hasTray()) showPopover();
+  // Nothing else would let the user reach the application; the desktop may say how to get a tray.
+  if (!hasTray()) {
+    if (const QString howToGetOne = Platform::Desktop::current().noTrayMessage(); !howToGetOne.isEmpty())
+      AppState::shared().setErrorMessage(howToGetOne);
+    showPopover();
+  }
 }
 
 void AppDelegate::registerHotKey() {

@@ -187,6 +187,9 @@ class Desktop {
   // Before each time `window` is mapped: keeps it out of the task bar and the pager
   // where the desktop lets an application ask for that.
   virtual void prepareToolWindow(QWindow* window) = 0;
+  // Where the desktop shows no tray: how to get one, for the popover that opens at launch
+  // instead; empty where there is nothing to enable.
+  virtual QString noTrayMessage() const { return {}; }
   // Returns once the display server has handled every request made so far (e.g. our
   // windows are unmapped before a capture starts).
   virtual void sync() = 0;

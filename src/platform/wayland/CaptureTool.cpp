@@ -1,0 +1,28 @@
+#include "platform/wayland/CaptureTool.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+
+#include "core/AppError.h"
+
+namespace CaptureTool {
+
+void run(const QString& program, const QStringList& arguments, bool waitsForUser) {
+  QProcess tool;
+  tool.setStandardOutputFile(QProcess::nullDevice());
+  tool.setStandardErrorFile(QProcess::nullDevice());
+  tool.start(program, arguments, QIODevice::NotOpen);
+  if (!tool.waitForStarted(-1)) throw AppError(tool.errorString());
+  // The exit status says nothing the file does not.
+  if (tool.waitForFinished(waitsForUser ? -1 : 30000)) return;
+  tool.kill();
+  tool.waitForFinished(-1);
+}
+
+QRect desktopArea() {
+  const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+  return screen ? screen->virtualGeometry() : QRect();
+}
+
+}  // namespace CaptureTool

@@ -1,0 +1,208 @@
+#include "platform/wayland/Portal.h"
+
+#include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+// One shortcut as the GlobalShortcuts portal spells it: (sa{sv}).
+struct PortalShortcut {
+  QString id;
+  QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
+  argument.beginStructure();
+  argument << shortcut.id << shortcut.properties;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
+  argument.beginStructure();
+  argument >> shortcut.id >> shortcut.properties;
+  argument.endStructure();
+  return argument;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+namespace Portal {
+namespace {
+
+QString newToken() {
+  static QAtomicInteger<quint32> counter;
+  return QStringLiteral("brevio%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+// Where the portal puts the request object for `token` of this connection.
+QString requestPath(const QDBusConnection& bus, const QString& token) {
+  QString sender = bus.baseService().mid(1);
+  sender.replace(u'.', u'_');
+  return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+}
+
+class Waiter : public QObject {
+  Q_OBJECT
+
+ public:
+  QEventLoop loop;
+  Response response;
+
+ public Q_SLOTS:
+  void onResponse(uint code, const QVariantMap& results) {
+    response = {code, results};
+    loop.quit();
+  }
+};
+
+}  // namespace
+
+uint version(const QString& interface) {
+  static QMutex lock;
+  static QHash<QString, uint> known;
+  {
+    QMutexLocker locker(&lock);
+    if (auto it = known.constFind(interface); it != known.constEnd()) return *it;
+  }
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get << interface << QStringLiteral("version");
+  // The first call may start the portal through D-Bus activation.
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 10000);
+  uint answer = 0;
+  if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+    answer = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toUInt();
+  QMutexLocker locker(&lock);
+  known.insert(interface, answer);
+  return answer;
+}
+
+Response request(const QString& interface, const QString& method, const QVariantList& arguments, QVariantMap options,
+                 int timeoutMs) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return {};
+  const QString token = newToken();
+  options.insert(QStringLiteral("handle_token"), token);
+
+  Waiter waiter;
+  const char* slot = SLOT(onResponse(uint, QVariantMap));
+  // Subscribed before the call: the answer may come before the call's own reply.
+  QString path = requestPath(bus, token);
+  bus.connect(service, path, requestInterface, QStringLiteral("Response"), &waiter, slot);
+
+  QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, interface, method);
+  QVariantList all = arguments;
+  all << options;
+  call.setArguments(all);
+  const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    bus.disconnect(service, path, requestInterface, QStringLiteral("Response"), &waiter, slot);
+    return {};
+  }
+  // Portals older than the handle_token convention choose their own path.
+  const QString handle = qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
+  if (!handle.isEmpty() && handle != path) {
+    bus.disconnect(service, path, requestInterface, QStringLiteral("Response"), &waiter, slot);
+    path = handle;
+    bus.connect(service, path, requestInterface, QStringLiteral("Response"), &waiter, slot);
+  }
+  QTimer::singleShot(timeoutMs, &waiter.loop, &QEventLoop::quit);
+  waiter.loop.exec();
+  bus.disconnect(service, path, requestInterface, QStringLiteral("Response"), &waiter, slot);
+  return waiter.response;
+}
+
+bool screenshot(bool interactive, const QString& path) {
+  const QDateTime asked = QDateTime::currentDateTimeUtc();
+  // The dialog waits for the user; the silent capture answers at once.
+  const Response response =
+      request(QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"), {QString()},
+              {{QStringLiteral("interactive"), interactive}, {QStringLiteral("modal"), true}},
+              interactive ? 10 * 60 * 1000 : 60 * 1000);
+  if (response.code != Response::success) return false;
+  const QUrl uri(response.results.value(QStringLiteral("uri")).toString());
+  if (!uri.isLocalFile()) return false;
+  // The portal names the file; only a picture it has just written is ours to delete.
+  const QFileInfo written(uri.toLocalFile());
+  if (!written.isFile() || written.isSymLink() || written.lastModified().toUTC() < asked.addSecs(-2)) return false;
+  const bool copied = QFile::copy(written.filePath(), path);
+  QFile::remove(written.filePath());
+  return copied;
+}
+
+// --- GlobalShortcut --------------------------------------------------------------
+
+GlobalShortcut::GlobalShortcut(QObject* parent) : QObject(parent) {
+  qDBusRegisterMetaType<PortalShortcut>();
+  qDBusRegisterMetaType<QList<PortalShortcut>>();
+}
+
+GlobalShortcut::~GlobalShortcut() {
+  if (session.isEmpty()) return;
+  QDBusMessage close = QDBusMessage::createMethodCall(
+      service, session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
+  QDBusConnection::sessionBus().call(close, QDBus::NoBlock);
+}
+
+bool GlobalShortcut::isOffered() { return version(shortcutsInterface) > 0; }
+
+std::optional<QString> GlobalShortcut::bind(const QString& id, const QString& description, const QString& trigger,
+                                            std::function<void()> onRelease) {
+  action = std::move(onRelease);
+  shortcutId = id;
+  if (session.isEmpty()) {
+    const Response created = request(shortcutsInterface, QStringLiteral("CreateSession"), {},
+                                     {{QStringLiteral("session_handle_token"), newToken()}}, 10000);
+    if (created.code != Response::success) return std::nullopt;
+    session = created.results.value(QStringLiteral("session_handle")).toString();
+    if (session.isEmpty()) return std::nullopt;
+    QDBusConnection::sessionBus().connect(service, objectPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
+                                          SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+  }
+  const QList<PortalShortcut> wanted{
+      {id, {{QStringLiteral("description"), description}, {QStringLiteral("preferred_trigger"), trigger}}}};
+  // The desktop may ask the user first.
+  const Response bound = request(
+      shortcutsInterface, QStringLiteral("BindShortcuts"),
+      {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted), QString()}, {}, 2 * 60 * 1000);
+  if (bound.code == Response::cancelled) return QString();
+  if (bound.code != Response::success) return std::nullopt;
+  QList<PortalShortcut> answered;
+  const QVariant list = bound.results.value(QStringLiteral("shortcuts"));
+  if (list.canConvert<QDBusArgument>()) qvariant_cast<QDBusArgument>(list) >> answered;
+  for (const PortalShortcut& shortcut : answered) {
+    if (shortcut.id != id) continue;
+    const QString text = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+    return text.isEmpty() ? trigger : text;
+  }
+  return QString();
+}
+
+void GlobalShortcut::onDeactivated(const QDBusObjectPath& from, const QString& id, qulonglong, const QVariantMap&) {
+  if (from.path() != session || id != shortcutId || !action) return;
+  QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
+}
+
+}  // namespace Portal
+
+#include "Portal.moc"

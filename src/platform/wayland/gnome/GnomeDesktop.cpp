@@ -1,0 +1,126 @@
+#include "platform/wayland/gnome/GnomeDesktop.h"
+
+#include <QStandardPaths>
+
+#include "platform/HotKey.h"
+#include "platform/wayland/CaptureTool.h"
+#include "platform/wayland/Portal.h"
+#include "platform/wayland/gnome/GnomeKeybinding.h"
+
+namespace GnomeTexts {
+
+QString noCapture() {
+  return QStringLiteral("Screen capture needs gnome-screenshot or the desktop portal: install gnome-screenshot.");
+}
+
+QString captureFailed() {
+  return QStringLiteral(
+      "Capture failed. Allow Brevio to take screenshots when GNOME asks, or install gnome-screenshot.");
+}
+
+QString noTray() {
+  return QStringLiteral(
+      "GNOME shows no tray icons without an extension. Install gnome-shell-extension-appindicator, turn on "
+      "“AppIndicator and KStatusNotifierItem Support” in Extensions, log out and in again, then start Brevio again. "
+      "Until then, starting Brevio from the menu brings this window back.");
+}
+
+}  // namespace GnomeTexts
+
+// --- Hot key ----------------------------------------------------------------------
+
+namespace {
+
+// The portal's spelling of a key ("CTRL+ALT+s").
+QString triggerFor(quint32 keySym, quint32 modifiers) {
+  QString trigger;
+  if (modifiers & HotKey::controlMask) trigger += QStringLiteral("CTRL+");
+  if (modifiers & HotKey::altMask) trigger += QStringLiteral("ALT+");
+  if (modifiers & HotKey::shiftMask) trigger += QStringLiteral("SHIFT+");
+  return trigger + (keySym > 0x20 && keySym < 0x7f ? QString(QChar(char16_t(keySym))) : QString::number(keySym));
+}
+
+}  // namespace
+
+GnomeGlobalKey::GnomeGlobalKey() = default;
+GnomeGlobalKey::~GnomeGlobalKey() = default;
+
+Platform::GlobalKey::Status GnomeGlobalKey::registerKey(quint32 keySym, quint32 modifiers,
+                                                        std::function<void()> action) {
+  if (!Portal::GlobalShortcut::isOffered()) return Status::desktopOwned;
+  if (!portal) portal = std::make_unique<Portal::GlobalShortcut>();
+  const std::optional<QString> bound =
+      portal->bind(QStringLiteral("summarize"), QStringLiteral("Summarize the selection"),
+                   triggerFor(keySym, modifiers), std::move(action));
+  if (bound && !bound->isEmpty()) {
+    portalTrigger = *bound;
+    return Status::registered;
+  }
+  // Declined or not answered: a custom shortcut can still run `brevio --hotkey`.
+  return Status::desktopOwned;
+}
+
+QString GnomeGlobalKey::shortcutText() {
+  if (!portalTrigger.isEmpty()) return GnomeKeybinding::readable(portalTrigger);
+  if (const auto binding = GnomeKeybinding::find(); binding && !binding->binding.isEmpty())
+    return GnomeKeybinding::readable(binding->binding);
+  return WaylandGlobalKey::shortcutText();
+}
+
+bool GnomeGlobalKey::canBind() { return portalTrigger.isEmpty() && GnomeKeybinding::isOffered(); }
+
+bool GnomeGlobalKey::isBound() { return GnomeKeybinding::find().has_value(); }
+
+Platform::Support GnomeGlobalKey::bind() {
+  if (!canBind()) return Platform::Support::no(QStringLiteral("Custom shortcuts cannot be added on this desktop."));
+  return GnomeKeybinding::add(GnomeKeybinding::hotkeyCommand());
+}
+
+Platform::Support GnomeGlobalKey::unbind() { return GnomeKeybinding::remove(); }
+
+// --- Capture -----------------------------------------------------------------------
+
+QString GnomeCapture::tool() {
+  {
+    QMutexLocker locker(&lock);
+    if (programOverride == u"portal") return {};
+    if (!programOverride.isEmpty()) return programOverride;
+  }
+  return QStandardPaths::findExecutable(QStringLiteral("gnome-screenshot"));
+}
+
+Platform::Support GnomeCapture::support(Platform::CaptureKind) {
+  if (!tool().isEmpty() || Portal::version(QStringLiteral("org.freedesktop.portal.Screenshot")) > 0)
+    return Platform::Support::yes();
+  return Platform::Support::no(GnomeTexts::noCapture());
+}
+
+std::optional<Platform::Capture::Target> GnomeCapture::target(Platform::CaptureKind kind) {
+  if (kind == Platform::CaptureKind::area) return Target{};
+  return Target{CaptureTool::desktopArea(), 0};
+}
+
+void GnomeCapture::take(Platform::CaptureKind kind, const Target&, const QString& path) {
+  if (const QString program = tool(); !program.isEmpty()) {
+    QStringList arguments;
+    if (kind == Platform::CaptureKind::window) arguments << QStringLiteral("-w");
+    if (kind == Platform::CaptureKind::area) arguments << QStringLiteral("-a");
+    arguments << QStringLiteral("-f") << path;
+    CaptureTool::run(program, arguments, kind == Platform::CaptureKind::area);
+    return;
+  }
+  // The portal captures the screen silently once allowed; a window or an area only
+  // through its own dialog, where the user picks one.
+  Portal::screenshot(kind != Platform::CaptureKind::screen, path);
+}
+
+QString GnomeCapture::failureMessage() { return GnomeTexts::captureFailed(); }
+
+void GnomeCapture::setProgramForTesting(const QString& program) {
+  QMutexLocker locker(&lock);
+  programOverride = program;
+}
+
+// --- Desktop -----------------------------------------------------------------------
+
+QString GnomeDesktop::noTrayMessage() const { return GnomeTexts::noTray(); }

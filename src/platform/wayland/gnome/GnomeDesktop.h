@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QMutex>
+#include <memory>
+
+#include "platform/wayland/WaylandDesktop.h"
+
+namespace Portal {
+class GlobalShortcut;
+}
+
+// GNOME on Wayland (mutter): the hot key through the GlobalShortcuts portal where the
+// desktop implements it, otherwise a custom keyboard shortcut running `brevio --hotkey`
+// that Brevio offers to add; captures with gnome-screenshot, or the Screenshot portal
+// where it is missing; a tray only with the AppIndicator extension.
+
+class GnomeGlobalKey : public WaylandGlobalKey {
+ public:
+  GnomeGlobalKey();
+  ~GnomeGlobalKey() override;
+
+  Status registerKey(quint32 keySym, quint32 modifiers, std::function<void()> action) override;
+  QString shortcutText() override;
+  bool canBind() override;
+  bool isBound() override;
+  Platform::Support bind() override;
+  Platform::Support unbind() override;
+
+ private:
+  std::unique_ptr<Portal::GlobalShortcut> portal;
+  QString portalTrigger;  // set once the portal holds the key
+};
+
+class GnomeCapture : public WaylandCapture {
+ public:
+  Platform::Support support(Platform::CaptureKind kind) override;
+  std::optional<Target> target(Platform::CaptureKind kind) override;
+  void take(Platform::CaptureKind kind, const Target& target, const QString& path) override;
+  QString failureMessage() override;
+  // The program replaces gnome-screenshot; "portal" stands for a machine without it.
+  void setProgramForTesting(const QString& program) override;
+
+ private:
+  QString tool();  // gnome-screenshot's path; empty for the portal
+
+  QMutex lock;
+  QString programOverride;
+};
+
+class GnomeDesktop : public WaylandDesktop {
+ public:
+  QString name() const override { return QStringLiteral("GNOME"); }
+  Platform::GlobalKey& globalKey() override { return key; }
+  Platform::Capture& capture() override { return captureTool; }
+  QString noTrayMessage() const override;
+
+ private:
+  GnomeGlobalKey key;
+  GnomeCapture captureTool;
+};
+
+// Programs that each capability needs here, and the words when one is missing.
+namespace GnomeTexts {
+QString noCapture();
+QString captureFailed();
+QString noTray();
+}  // namespace GnomeTexts

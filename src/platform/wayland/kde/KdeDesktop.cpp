@@ -1,0 +1,119 @@
+#include "platform/wayland/kde/KdeDesktop.h"
+
+#include <QKeySequence>
+#include <QStandardPaths>
+
+#include "core/AppError.h"
+#include "platform/HotKey.h"
+#include "platform/wayland/CaptureTool.h"
+#include "platform/wayland/Portal.h"
+#include "platform/wayland/kde/KGlobalAccel.h"
+
+namespace KdeTexts {
+
+QString noCapture() { return QStringLiteral("Screen capture on KDE Plasma needs Spectacle: install kde-spectacle."); }
+
+QString captureFailed() {
+  return QStringLiteral("Capture failed. Spectacle wrote no picture: check that it can take screenshots here.");
+}
+
+}  // namespace KdeTexts
+
+// --- Hot key ----------------------------------------------------------------------
+
+namespace {
+
+// Qt's key code for an X keysym with X modifier bits (letters and digits suffice here).
+int qtKey(quint32 keySym, quint32 modifiers) {
+  int key = keySym >= 'a' && keySym <= 'z' ? int(keySym - 'a' + Qt::Key_A) : int(keySym);
+  if (modifiers & HotKey::controlMask) key |= Qt::CTRL;
+  if (modifiers & HotKey::altMask) key |= Qt::ALT;
+  if (modifiers & HotKey::shiftMask) key |= Qt::SHIFT;
+  return key;
+}
+
+QString portalTriggerFor(quint32 keySym, quint32 modifiers) {
+  QString trigger;
+  if (modifiers & HotKey::controlMask) trigger += QStringLiteral("CTRL+");
+  if (modifiers & HotKey::altMask) trigger += QStringLiteral("ALT+");
+  if (modifiers & HotKey::shiftMask) trigger += QStringLiteral("SHIFT+");
+  return trigger + QString(QChar(char16_t(keySym)));
+}
+
+}  // namespace
+
+KdeGlobalKey::KdeGlobalKey() = default;
+KdeGlobalKey::~KdeGlobalKey() = default;
+
+Platform::GlobalKey::Status KdeGlobalKey::registerKey(quint32 keySym, quint32 modifiers, std::function<void()> action) {
+  bound.clear();
+  if (KGlobalAccel::isOffered()) {
+    if (!daemon) daemon = std::make_unique<KGlobalAccel>();
+    if (const std::optional<int> key = daemon->registerShortcut(qtKey(keySym, modifiers), action)) {
+      if (*key == 0) return Status::inUse;
+      bound = QKeySequence(*key).toString(QKeySequence::PortableText);
+      return Status::registered;
+    }
+  }
+  if (Portal::GlobalShortcut::isOffered()) {
+    if (!portal) portal = std::make_unique<Portal::GlobalShortcut>();
+    const std::optional<QString> trigger =
+        portal->bind(QStringLiteral("summarize"), QStringLiteral("Summarize the selection"),
+                     portalTriggerFor(keySym, modifiers), std::move(action));
+    if (trigger && !trigger->isEmpty()) {
+      bound = *trigger;
+      return Status::registered;
+    }
+  }
+  // System Settings → Shortcuts can still run `brevio --hotkey`.
+  return Status::desktopOwned;
+}
+
+QString KdeGlobalKey::shortcutText() { return bound.isEmpty() ? WaylandGlobalKey::shortcutText() : bound; }
+
+// --- Capture -----------------------------------------------------------------------
+
+QString KdeCapture::tool() {
+  {
+    QMutexLocker locker(&lock);
+    if (!programOverride.isEmpty()) return programOverride;
+  }
+  return QStandardPaths::findExecutable(QStringLiteral("spectacle"));
+}
+
+Platform::Support KdeCapture::support(Platform::CaptureKind) {
+  if (tool().isEmpty()) return Platform::Support::no(KdeTexts::noCapture());
+  return Platform::Support::yes();
+}
+
+std::optional<Platform::Capture::Target> KdeCapture::target(Platform::CaptureKind kind) {
+  if (kind == Platform::CaptureKind::area) return Target{};
+  return Target{CaptureTool::desktopArea(), 0};
+}
+
+void KdeCapture::take(Platform::CaptureKind kind, const Target&, const QString& path) {
+  const QString program = tool();
+  if (program.isEmpty()) throw AppError(KdeTexts::noCapture());
+  // -b: no window of its own; -n: no notification afterwards.
+  QStringList arguments{QStringLiteral("-b"), QStringLiteral("-n")};
+  switch (kind) {
+    case Platform::CaptureKind::window:
+      arguments << QStringLiteral("-a");
+      break;
+    case Platform::CaptureKind::screen:
+      arguments << QStringLiteral("-f");
+      break;
+    case Platform::CaptureKind::area:
+      arguments << QStringLiteral("-r");
+      break;
+  }
+  arguments << QStringLiteral("-o") << path;
+  CaptureTool::run(program, arguments, kind == Platform::CaptureKind::area);
+}
+
+QString KdeCapture::failureMessage() { return KdeTexts::captureFailed(); }
+
+void KdeCapture::setProgramForTesting(const QString& program) {
+  QMutexLocker locker(&lock);
+  programOverride = program;
+}

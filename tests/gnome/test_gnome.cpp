@@ -1,0 +1,290 @@
+// GNOME on Wayland, in a headless gnome-shell: the custom shortcut Brevio offers
+// (added, pressed through Mutter's remote-desktop API, removed; a taken combination and
+// the user's own shortcuts left alone), captures through gnome-screenshot and the
+// Screenshot portal, the hot key without a GlobalShortcuts portal, and the start
+// without a tray.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+#include <QtDBus>
+
+#include "../capture/WordMatch.h"
+#include "../shell/ShellDriver.h"
+#include "platform/Desktop.h"
+#include "platform/HotKey.h"
+#include "platform/wayland/gnome/GnomeDesktop.h"
+#include "platform/wayland/gnome/GnomeKeybinding.h"
+#include "sources/ScreenGrab.h"
+
+namespace {
+
+const QString mediaKeys = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
+const QString customRoot = QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/");
+
+QString pressesFile() { return QDir::homePath() + QStringLiteral("/hotkey-presses"); }
+
+int presses() {
+  QFile file(pressesFile());
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  return int(file.readAll().count('\n'));
+}
+
+// gsettings, a second client of the same store.
+QString gsettings(const QStringList& arguments) {
+  QProcess tool;
+  tool.start(QStringLiteral("gsettings"), arguments);
+  tool.waitForFinished(10000);
+  return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QString customSchema(const QString& name) {
+  return mediaKeys + QStringLiteral(".custom-keybinding:") + customRoot + name + u'/';
+}
+
+// A shortcut the user made in Settings.
+void addUserShortcut(const QString& name, const QString& title, const QString& command, const QString& binding) {
+  gsettings({QStringLiteral("set"), customSchema(name), QStringLiteral("name"), title});
+  gsettings({QStringLiteral("set"), customSchema(name), QStringLiteral("command"), command});
+  gsettings({QStringLiteral("set"), customSchema(name), QStringLiteral("binding"), binding});
+  gsettings({QStringLiteral("set"), mediaKeys, QStringLiteral("custom-keybindings"),
+             QStringLiteral("['%1%2/']").arg(customRoot, name)});
+}
+
+QString customList() { return gsettings({QStringLiteral("get"), mediaKeys, QStringLiteral("custom-keybindings")}); }
+
+void resetShortcuts() {
+  gsettings({QStringLiteral("reset"), mediaKeys, QStringLiteral("custom-keybindings")});
+  gsettings({QStringLiteral("reset"), QStringLiteral("org.gnome.desktop.wm.keybindings"),
+             QStringLiteral("switch-to-workspace-1")});
+}
+
+// Keys as a keyboard would send them, through a remote-desktop session of Mutter's;
+// the session lasts as long as this process's bus connection.
+class RemoteKeys {
+ public:
+  bool start() {
+    const QDBusMessage created = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        service, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), service, QStringLiteral("CreateSession")));
+    if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) return false;
+    session = qvariant_cast<QDBusObjectPath>(created.arguments().constFirst()).path();
+    return call(QStringLiteral("Start"), {}).type() == QDBusMessage::ReplyMessage;
+  }
+  // Holds each key down in order, then lets them go in reverse.
+  void press(const QList<quint32>& keySyms) {
+    for (quint32 key : keySyms) send(key, true);
+    for (qsizetype i = keySyms.size() - 1; i >= 0; --i) send(keySyms[i], false);
+  }
+  void pressHotKey() { press({0xffe3, 0xffe9, 0x73}); }  // Control_L, Alt_L, s
+
+ private:
+  QDBusMessage call(const QString& method, const QVariantList& arguments) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, session, service + QStringLiteral(".Session"), method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
+  }
+  void send(quint32 keySym, bool down) {
+    call(QStringLiteral("NotifyKeyboardKeysym"), {keySym, down});
+    QTest::qWait(20);
+  }
+
+  const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+  QString session;
+};
+
+// Presses the hot key until the shortcut fires once (the daemon grabs a new shortcut a
+// moment after it appears).
+bool pressUntilRun(RemoteKeys& keys, int before) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    keys.pressHotKey();
+    if (QTest::qWaitFor([&] { return presses() > before; }, 500)) return true;
+  }
+  return false;
+}
+
+QStringList picturesUnder(const QString& folder) {
+  QStringList found;
+  QDirIterator it(folder, {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) found << it.next();
+  return found;
+}
+
+const QString windowText = QStringLiteral("Quarterly revenue grew steadily across every northern region");
+
+}  // namespace
+
+class GnomeTest : public QObject {
+  Q_OBJECT
+
+  RemoteKeys keys;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QCOMPARE(Platform::Desktop::current().name(), QStringLiteral("GNOME"));
+    QVERIFY(keys.start());
+    // The shell starts in the overview, where no window has the focus.
+    keys.press({0xff1b});  // Escape
+    QTest::qWait(300);
+  }
+
+  void init() { resetShortcuts(); }
+
+  void acceleratorsAreComparedAndShownAsPeopleWriteThem_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::addColumn<QString>("readable");
+    QTest::newRow("ours") << "<Control><Alt>s"
+                          << "<Alt><Control>S" << true << "Ctrl+Alt+S";
+    QTest::newRow("primary") << "<Primary><Alt>s"
+                             << "<Control><Alt>s" << true << "Ctrl+Alt+S";
+    QTest::newRow("shift differs") << "<Shift><Control><Alt>s"
+                                   << "<Control><Alt>s" << false << "Ctrl+Alt+Shift+S";
+    QTest::newRow("super") << "<Super>b"
+                           << "<Mod4>B" << true << "Super+B";
+    QTest::newRow("named key") << "<Alt>Print"
+                               << "<Alt>print" << true << "Alt+Print";
+    QTest::newRow("empty") << ""
+                           << "" << false << "";
+  }
+  void acceleratorsAreComparedAndShownAsPeopleWriteThem() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QFETCH(QString, readable);
+    QCOMPARE(GnomeKeybinding::sameKeys(a, b), same);
+    QCOMPARE(GnomeKeybinding::readable(a), readable);
+  }
+
+  void withoutAGlobalShortcutsPortalTheDesktopOwnsTheKey() {
+    GnomeGlobalKey key;
+    QCOMPARE(key.registerKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [] {}),
+             Platform::GlobalKey::Status::desktopOwned);
+    QVERIFY(key.canBind());
+    QVERIFY(!key.isBound());
+  }
+
+  void theOfferedShortcutRunsTheHotKeyAndGoesAgain() {
+    addUserShortcut(QStringLiteral("custom0"), QStringLiteral("Terminal"), QStringLiteral("gnome-terminal"),
+                    QStringLiteral("<Super>t"));
+    const QString before = customList();
+    GnomeGlobalKey key;
+    QVERIFY(key.canBind());
+    const Platform::Support added = key.bind();
+    QVERIFY2(added.available, qPrintable(added.message));
+    QVERIFY(key.isBound());
+    QCOMPARE(key.shortcutText(), QStringLiteral("Ctrl+Alt+S"));
+    QCOMPARE(customList(), QStringLiteral("['%1custom0/', '%1brevio/']").arg(customRoot));
+    QCOMPARE(gsettings({QStringLiteral("get"), customSchema(QStringLiteral("custom0")), QStringLiteral("binding")}),
+             QStringLiteral("'<Super>t'"));
+
+    // gnome-settings-daemon runs our command: this test program with --hotkey.
+    QVERIFY(pressUntilRun(keys, 0));
+
+    const Platform::Support removed = key.unbind();
+    QVERIFY2(removed.available, qPrintable(removed.message));
+    QVERIFY(!key.isBound());
+    QCOMPARE(customList(), before);
+    QCOMPARE(gsettings({QStringLiteral("get"), customSchema(QStringLiteral("brevio")), QStringLiteral("command")}),
+             QStringLiteral("''"));
+    QTest::qWait(500);  // the daemon lets the key go
+    const int count = presses();
+    keys.pressHotKey();
+    QTest::qWait(700);
+    QCOMPARE(presses(), count);
+  }
+
+  void aTakenCombinationIsNeverChanged_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("a custom shortcut") << "Screenshot tool";
+    QTest::newRow("a window-manager shortcut") << "Switch to workspace 1";
+  }
+  void aTakenCombinationIsNeverChanged() {
+    QFETCH(QString, holder);
+    if (holder == u"Screenshot tool")
+      addUserShortcut(QStringLiteral("custom0"), holder, QStringLiteral("shot"), QStringLiteral("<Primary><Alt>S"));
+    else
+      gsettings({QStringLiteral("set"), QStringLiteral("org.gnome.desktop.wm.keybindings"),
+                 QStringLiteral("switch-to-workspace-1"), QStringLiteral("['<Control><Alt>s']")});
+    const QString before = customList();
+    GnomeGlobalKey key;
+    const Platform::Support added = key.bind();
+    QVERIFY(!added.available);
+    QVERIFY2(added.message.contains(u"“" + holder + u"”"), qPrintable(added.message));
+    QCOMPARE(customList(), before);
+    QVERIFY(!key.isBound());
+  }
+
+  void aShortcutTheUserMadeStays() {
+    addUserShortcut(QStringLiteral("custom0"), QStringLiteral("Summarize"), QStringLiteral("brevio --hotkey"),
+                    QStringLiteral("<Super>b"));
+    GnomeGlobalKey key;
+    QVERIFY(key.isBound());
+    QCOMPARE(key.shortcutText(), QStringLiteral("Super+B"));
+    QVERIFY(key.bind().available);  // in place already: nothing added
+    const Platform::Support removed = key.unbind();
+    QVERIFY(!removed.available);
+    QVERIFY(removed.message.contains(u"Settings"));
+    QCOMPARE(customList(), QStringLiteral("['%1custom0/']").arg(customRoot));
+  }
+
+  void capturesReadTheScreenAndTheFrontWindow_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<ScreenGrab::Kind>("kind");
+    QTest::newRow("gnome-screenshot, screen") << "" << ScreenGrab::Kind::screen;
+    QTest::newRow("gnome-screenshot, window") << "" << ScreenGrab::Kind::window;
+    QTest::newRow("portal, screen") << "portal" << ScreenGrab::Kind::screen;
+  }
+  void capturesReadTheScreenAndTheFrontWindow() {
+    QFETCH(QString, program);
+    QFETCH(ScreenGrab::Kind, kind);
+    QProcess window;
+    window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    window.start(QStringLiteral(CAPTURE_TEXT_WINDOW),
+                 {QStringLiteral("--point-size"), QStringLiteral("16"), windowText});
+    QVERIFY(window.waitForReadyRead(15000));  // on screen
+    QTest::qWait(400);                        // focused and painted
+    ScreenGrab::setCaptureProgramForTesting(program);
+    const QStringList picturesBefore = picturesUnder(QDir::homePath());
+    QString text;
+    try {
+      text = ScreenGrab::captureText(kind);
+    } catch (const std::exception& e) {
+      QFAIL(e.what());
+    }
+    ScreenGrab::setCaptureProgramForTesting({});
+    window.kill();
+    window.waitForFinished();
+    QVERIFY2(wordsRight(windowText, text) >= 0.8, qPrintable(text));
+    // Neither our capture file nor the portal's picture stays behind.
+    QVERIFY(QDir::temp().entryList({QStringLiteral("brevio-*")}).isEmpty());
+    QCOMPARE(picturesUnder(QDir::homePath()), picturesBefore);
+  }
+
+  void withoutATrayThePopoverOpensAndSaysHowToGetOne() {
+    ShellDriver driver;
+    ShellDriver::installModel(QStringLiteral("answer"));
+    QVERIFY(driver.launch());
+    SHELL_WAIT(driver, p[u"popover"][u"visible"].toBool(), 15000);
+    const QJsonObject p = driver.probe();
+    QVERIFY(!p[u"tray"][u"available"].toBool());
+    QCOMPARE(p[u"state"][u"errorMessage"].toString(), GnomeTexts::noTray());
+  }
+};
+
+int main(int argc, char** argv) {
+  // What the custom shortcut runs: counts the press and ends.
+  if (argc == 2 && qstrcmp(argv[1], "--hotkey") == 0) {
+    QFile file(QDir::homePath() + QStringLiteral("/hotkey-presses"));
+    return file.open(QIODevice::Append) && file.write("press\n") == 6 ? 0 : 1;
+  }
+  QGuiApplication app(argc, argv);
+  GnomeTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_gnome.moc"

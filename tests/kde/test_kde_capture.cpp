@@ -1,0 +1,100 @@
+// KDE Plasma's captures with Spectacle, in a headless kwin_wayland: the front window and
+// the screen read back by text recognition; the area selection's command (it waits for
+// a person) against a stand-in program; a missing Spectacle named in the message.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../capture/WordMatch.h"
+#include "core/AppError.h"
+#include "platform/Desktop.h"
+#include "platform/wayland/kde/KdeDesktop.h"
+#include "sources/ScreenGrab.h"
+
+namespace {
+
+const QString windowText = QStringLiteral("Quarterly revenue grew steadily across every northern region");
+
+}  // namespace
+
+class KdeCaptureTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QCOMPARE(Platform::Desktop::current().name(), QStringLiteral("KDE Plasma"));
+    if (QStandardPaths::findExecutable(QStringLiteral("spectacle")).isEmpty())
+      QSKIP("spectacle is not installed (kde-spectacle)");
+  }
+
+  void spectacleReadsTheFrontWindowAndTheScreen_data() {
+    QTest::addColumn<ScreenGrab::Kind>("kind");
+    QTest::newRow("window") << ScreenGrab::Kind::window;
+    QTest::newRow("screen") << ScreenGrab::Kind::screen;
+  }
+  void spectacleReadsTheFrontWindowAndTheScreen() {
+    QFETCH(ScreenGrab::Kind, kind);
+    QProcess window;
+    window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    window.start(QStringLiteral(CAPTURE_TEXT_WINDOW),
+                 {QStringLiteral("--point-size"), QStringLiteral("16"), windowText});
+    QVERIFY(window.waitForReadyRead(15000));
+    QTest::qWait(400);  // activated and painted
+    QString text;
+    try {
+      text = ScreenGrab::captureText(kind);
+    } catch (const std::exception& e) {
+      QFAIL(e.what());
+    }
+    window.kill();
+    window.waitForFinished();
+    QVERIFY2(wordsRight(windowText, text) >= 0.8, qPrintable(text));
+    QVERIFY(QDir::temp().entryList({QStringLiteral("brevio-*")}).isEmpty());
+  }
+
+  void anAreaSelectionRunsSpectacleAndMayBeCancelled() {
+    QTemporaryDir dir;
+    const QString stub = dir.filePath(QStringLiteral("spectacle"));
+    const QString log = dir.filePath(QStringLiteral("arguments"));
+    QFile script(stub);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    // Writes no picture, as Spectacle when the user presses Escape.
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(log).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ScreenGrab::setCaptureProgramForTesting(stub);
+    QString message;
+    try {
+      ScreenGrab::captureText(ScreenGrab::Kind::selection);
+    } catch (const AppError& e) {
+      message = e.message;
+    }
+    ScreenGrab::setCaptureProgramForTesting({});
+    QCOMPARE(message, QStringLiteral("Capture cancelled."));
+    QFile arguments(log);
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    const QStringList got = QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(got.mid(0, 4), (QStringList{"-b", "-n", "-r", "-o"}));
+    QCOMPARE(got.size(), 5);
+    QVERIFY(got[4].startsWith(QDir::tempPath() + QStringLiteral("/brevio-")));
+  }
+
+  void withoutSpectacleTheMessageSaysWhatToInstall() {
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    KdeCapture capture;
+    const Platform::Support support = capture.support(Platform::CaptureKind::screen);
+    qputenv("PATH", path);
+    QVERIFY(!support.available);
+    QCOMPARE(support.message, KdeTexts::noCapture());
+    QVERIFY(support.message.contains(u"kde-spectacle"));
+  }
+};
+
+QTEST_MAIN(KdeCaptureTest)
+#include "test_kde_capture.moc"
