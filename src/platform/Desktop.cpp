@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <memory>
 
+#include "platform/DesktopTexts.h"
 #include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/gnome/GnomeDesktop.h"
 #include "platform/wayland/kde/KdeDesktop.h"
@@ -22,16 +23,16 @@ bool onWayland() {
   return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// XDG_CURRENT_DESKTOP is a colon-separated list, e.g. "ubuntu:GNOME".
-bool currentDesktopIs(QStringView name) {
-  const QStringList names = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
-  return names.contains(name, Qt::CaseInsensitive);
-}
-
 std::unique_ptr<Desktop> make() {
   if (!onWayland()) return std::make_unique<X11Desktop>();
-  if (currentDesktopIs(u"GNOME")) return std::make_unique<GnomeDesktop>();
-  if (currentDesktopIs(u"KDE")) return std::make_unique<KdeDesktop>();
+  switch (desktopFamily(true, qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
+    case DesktopFamily::gnome:
+      return std::make_unique<GnomeDesktop>();
+    case DesktopFamily::kde:
+      return std::make_unique<KdeDesktop>();
+    default:
+      break;
+  }
   return std::make_unique<WaylandDesktop>();
 }
 

@@ -119,5 +119,44 @@ QString captureFailure(DesktopFamily family) {
 
 QString captureFailure() { return captureFailure(desktopFamily()); }
 
+QString captureMissing(DesktopFamily family) {
+  switch (family) {
+    case DesktopFamily::gnome:
+      return QStringLiteral("Screen capture needs gnome-screenshot or the desktop portal: install gnome-screenshot.");
+    case DesktopFamily::kde:
+      return QStringLiteral("Screen capture on KDE Plasma needs Spectacle: install kde-spectacle.");
+    case DesktopFamily::x11:
+    case DesktopFamily::wlroots:
+    case DesktopFamily::otherWayland:
+      break;
+  }
+  return QStringLiteral("Screen capture is not available on this desktop.");
+}
+
+QString noTray(DesktopFamily family) {
+  if (family != DesktopFamily::gnome) return {};
+  return QStringLiteral(
+      "GNOME shows no tray icons without an extension. Install gnome-shell-extension-appindicator, turn on "
+      "\u201cAppIndicator and KStatusNotifierItem Support\u201d in Extensions, then log out and in again. Until "
+      "then, starting Brevio from the menu brings this window back.");
+}
+
+QString shortcutStoreMissing(DesktopFamily) {
+  return QStringLiteral(
+      "Custom shortcuts cannot be added here: install gnome-settings-daemon and dconf-gsettings-backend.");
+}
+
+QString shortcutTaken(DesktopFamily, const QString& holder) {
+  return QStringLiteral(
+             "Ctrl+Alt+S is already the shortcut for \u201c%1\u201d. Choose another key for Brevio in Settings "
+             "\u2192 Keyboard \u2192 Keyboard Shortcuts \u2192 Custom Shortcuts, with the command brevio --hotkey.")
+      .arg(holder);
+}
+
+QString shortcutMadeByUser(DesktopFamily) {
+  return QStringLiteral(
+      "This shortcut was made in Settings \u2192 Keyboard \u2192 Keyboard Shortcuts; remove it there.");
+}
+
 }  // namespace DesktopTexts
 }  // namespace Platform

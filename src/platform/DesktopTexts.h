@@ -41,5 +41,18 @@ QString hotkeyFallback(bool selectionReadable);
 QString captureFailure(DesktopFamily family);
 QString captureFailure();
 
+// No capture tool here: what to install.
+QString captureMissing(DesktopFamily family);
+
+// The desktop shows no tray: how to get one (empty where there is nothing to enable).
+QString noTray(DesktopFamily family);
+
+// The custom shortcut Brevio offers to add (GNOME): the store for custom shortcuts is
+// missing; the combination is already the shortcut for `holder`; the shortcut running
+// Brevio was made by the user, who removes it where it was made.
+QString shortcutStoreMissing(DesktopFamily family);
+QString shortcutTaken(DesktopFamily family, const QString& holder);
+QString shortcutMadeByUser(DesktopFamily family);
+
 }  // namespace DesktopTexts
 }  // namespace Platform

@@ -9,12 +9,15 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtDBus>
 
 #include "../capture/WordMatch.h"
 #include "../shell/ShellDriver.h"
+#include "core/AppError.h"
 #include "platform/Desktop.h"
+#include "platform/DesktopTexts.h"
 #include "platform/HotKey.h"
 #include "platform/wayland/gnome/GnomeDesktop.h"
 #include "platform/wayland/gnome/GnomeKeybinding.h"
@@ -174,6 +177,7 @@ class GnomeTest : public QObject {
     const QString before = customList();
     GnomeGlobalKey key;
     QVERIFY(key.canBind());
+    QCOMPARE(key.shortcutText(), QString());  // none runs Brevio yet
     const Platform::Support added = key.bind();
     QVERIFY2(added.available, qPrintable(added.message));
     QVERIFY(key.isBound());
@@ -265,6 +269,34 @@ class GnomeTest : public QObject {
     QCOMPARE(picturesUnder(QDir::homePath()), picturesBefore);
   }
 
+  void anAreaSelectionRunsGnomeScreenshotAndMayBeCancelled() {
+    QTemporaryDir dir;
+    const QString stub = dir.filePath(QStringLiteral("gnome-screenshot"));
+    const QString log = dir.filePath(QStringLiteral("arguments"));
+    QFile script(stub);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    // Writes no picture, as gnome-screenshot when the user presses Escape.
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(log).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    ScreenGrab::setCaptureProgramForTesting(stub);
+    QString message;
+    try {
+      ScreenGrab::captureText(ScreenGrab::Kind::selection);
+    } catch (const AppError& e) {
+      message = e.message;
+    }
+    ScreenGrab::setCaptureProgramForTesting({});
+    QCOMPARE(message, QStringLiteral("Capture cancelled."));
+    QFile arguments(log);
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    const QStringList got = QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(got.size(), 3);
+    QCOMPARE(got.mid(0, 2), (QStringList{"-a", "-f"}));
+    QVERIFY(got[2].startsWith(QDir::tempPath() + QStringLiteral("/brevio-")));
+  }
+
   void withoutATrayThePopoverOpensAndSaysHowToGetOne() {
     ShellDriver driver;
     ShellDriver::installModel(QStringLiteral("answer"));
@@ -272,7 +304,10 @@ class GnomeTest : public QObject {
     SHELL_WAIT(driver, p[u"popover"][u"visible"].toBool(), 15000);
     const QJsonObject p = driver.probe();
     QVERIFY(!p[u"tray"][u"available"].toBool());
-    QCOMPARE(p[u"state"][u"errorMessage"].toString(), GnomeTexts::noTray());
+    QCOMPARE(p[u"state"][u"errorMessage"].toString(), Platform::DesktopTexts::noTray(Platform::DesktopFamily::gnome));
+    QDir().mkpath(QStringLiteral(BREVIO_SHELL_SCREENSHOTS));
+    QProcess::execute(QStringLiteral("gnome-screenshot"),
+                      {QStringLiteral("-f"), QStringLiteral(BREVIO_SHELL_SCREENSHOTS "/gnome-no-tray.png")});
   }
 };
 

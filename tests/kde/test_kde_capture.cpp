@@ -12,6 +12,7 @@
 #include "../capture/WordMatch.h"
 #include "core/AppError.h"
 #include "platform/Desktop.h"
+#include "platform/DesktopTexts.h"
 #include "platform/wayland/kde/KdeDesktop.h"
 #include "sources/ScreenGrab.h"
 
@@ -91,7 +92,7 @@ class KdeCaptureTest : public QObject {
     const Platform::Support support = capture.support(Platform::CaptureKind::screen);
     qputenv("PATH", path);
     QVERIFY(!support.available);
-    QCOMPARE(support.message, KdeTexts::noCapture());
+    QCOMPARE(support.message, Platform::DesktopTexts::captureMissing(Platform::DesktopFamily::kde));
     QVERIFY(support.message.contains(u"kde-spectacle"));
   }
 };

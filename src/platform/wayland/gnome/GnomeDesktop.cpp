@@ -2,30 +2,11 @@
 
 #include <QStandardPaths>
 
+#include "platform/DesktopTexts.h"
 #include "platform/HotKey.h"
 #include "platform/wayland/CaptureTool.h"
 #include "platform/wayland/Portal.h"
 #include "platform/wayland/gnome/GnomeKeybinding.h"
-
-namespace GnomeTexts {
-
-QString noCapture() {
-  return QStringLiteral("Screen capture needs gnome-screenshot or the desktop portal: install gnome-screenshot.");
-}
-
-QString captureFailed() {
-  return QStringLiteral(
-      "Capture failed. Allow Brevio to take screenshots when GNOME asks, or install gnome-screenshot.");
-}
-
-QString noTray() {
-  return QStringLiteral(
-      "GNOME shows no tray icons without an extension. Install gnome-shell-extension-appindicator, turn on "
-      "“AppIndicator and KStatusNotifierItem Support” in Extensions, log out and in again, then start Brevio again. "
-      "Until then, starting Brevio from the menu brings this window back.");
-}
-
-}  // namespace GnomeTexts
 
 // --- Hot key ----------------------------------------------------------------------
 
@@ -64,7 +45,7 @@ QString GnomeGlobalKey::shortcutText() {
   if (!portalTrigger.isEmpty()) return GnomeKeybinding::readable(portalTrigger);
   if (const auto binding = GnomeKeybinding::find(); binding && !binding->binding.isEmpty())
     return GnomeKeybinding::readable(binding->binding);
-  return WaylandGlobalKey::shortcutText();
+  return {};  // none runs Brevio yet
 }
 
 bool GnomeGlobalKey::canBind() { return portalTrigger.isEmpty() && GnomeKeybinding::isOffered(); }
@@ -72,7 +53,8 @@ bool GnomeGlobalKey::canBind() { return portalTrigger.isEmpty() && GnomeKeybindi
 bool GnomeGlobalKey::isBound() { return GnomeKeybinding::find().has_value(); }
 
 Platform::Support GnomeGlobalKey::bind() {
-  if (!canBind()) return Platform::Support::no(QStringLiteral("Custom shortcuts cannot be added on this desktop."));
+  if (!canBind())
+    return Platform::Support::no(Platform::DesktopTexts::shortcutStoreMissing(Platform::DesktopFamily::gnome));
   return GnomeKeybinding::add(GnomeKeybinding::hotkeyCommand());
 }
 
@@ -92,7 +74,7 @@ QString GnomeCapture::tool() {
 Platform::Support GnomeCapture::support(Platform::CaptureKind) {
   if (!tool().isEmpty() || Portal::version(QStringLiteral("org.freedesktop.portal.Screenshot")) > 0)
     return Platform::Support::yes();
-  return Platform::Support::no(GnomeTexts::noCapture());
+  return Platform::Support::no(Platform::DesktopTexts::captureMissing(Platform::DesktopFamily::gnome));
 }
 
 std::optional<Platform::Capture::Target> GnomeCapture::target(Platform::CaptureKind kind) {
@@ -114,7 +96,9 @@ void GnomeCapture::take(Platform::CaptureKind kind, const Target&, const QString
   Portal::screenshot(kind != Platform::CaptureKind::screen, path);
 }
 
-QString GnomeCapture::failureMessage() { return GnomeTexts::captureFailed(); }
+QString GnomeCapture::failureMessage() {
+  return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::gnome);
+}
 
 void GnomeCapture::setProgramForTesting(const QString& program) {
   QMutexLocker locker(&lock);
@@ -123,4 +107,4 @@ void GnomeCapture::setProgramForTesting(const QString& program) {
 
 // --- Desktop -----------------------------------------------------------------------
 
-QString GnomeDesktop::noTrayMessage() const { return GnomeTexts::noTray(); }
+QString GnomeDesktop::noTrayMessage() const { return Platform::DesktopTexts::noTray(Platform::DesktopFamily::gnome); }

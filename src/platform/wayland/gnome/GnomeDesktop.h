@@ -58,10 +58,3 @@ class GnomeDesktop : public WaylandDesktop {
   GnomeGlobalKey key;
   GnomeCapture captureTool;
 };
-
-// Programs that each capability needs here, and the words when one is missing.
-namespace GnomeTexts {
-QString noCapture();
-QString captureFailed();
-QString noTray();
-}  // namespace GnomeTexts

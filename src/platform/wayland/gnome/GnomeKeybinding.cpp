@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/DesktopTexts.h"
+
 namespace GnomeKeybinding {
 namespace {
 
@@ -145,14 +147,10 @@ std::optional<QString> holderOf(const QString& accel) {
 
 Platform::Support add(const QString& command) {
   if (!isOffered())
-    return Platform::Support::no(QStringLiteral(
-        "Custom shortcuts cannot be added here: install gnome-settings-daemon and dconf-gsettings-backend."));
+    return Platform::Support::no(Platform::DesktopTexts::shortcutStoreMissing(Platform::DesktopFamily::gnome));
   if (find()) return Platform::Support::yes();
   if (const std::optional<QString> holder = holderOf(accelerator))
-    return Platform::Support::no(
-        QStringLiteral("Ctrl+Alt+S is already the shortcut for “%1”. Choose another key for Brevio in Settings → "
-                       "Keyboard → Keyboard Shortcuts → Custom Shortcuts, with the command brevio --hotkey.")
-            .arg(*holder));
+    return Platform::Support::no(Platform::DesktopTexts::shortcutTaken(Platform::DesktopFamily::gnome, *holder));
 
   const Settings keys(g_settings_new(mediaKeys));
   QStringList paths = strings(keys.get(), "custom-keybindings");
@@ -175,8 +173,7 @@ Platform::Support remove() {
   const std::optional<Binding> binding = find();
   if (!binding) return Platform::Support::yes();
   if (!binding->ours)
-    return Platform::Support::no(
-        QStringLiteral("This shortcut was made in Settings → Keyboard → Keyboard Shortcuts; remove it there."));
+    return Platform::Support::no(Platform::DesktopTexts::shortcutMadeByUser(Platform::DesktopFamily::gnome));
   const Settings keys(g_settings_new(mediaKeys));
   QStringList paths = strings(keys.get(), "custom-keybindings");
   paths.removeAll(binding->path);

@@ -4,20 +4,11 @@
 #include <QStandardPaths>
 
 #include "core/AppError.h"
+#include "platform/DesktopTexts.h"
 #include "platform/HotKey.h"
 #include "platform/wayland/CaptureTool.h"
 #include "platform/wayland/Portal.h"
 #include "platform/wayland/kde/KGlobalAccel.h"
-
-namespace KdeTexts {
-
-QString noCapture() { return QStringLiteral("Screen capture on KDE Plasma needs Spectacle: install kde-spectacle."); }
-
-QString captureFailed() {
-  return QStringLiteral("Capture failed. Spectacle wrote no picture: check that it can take screenshots here.");
-}
-
-}  // namespace KdeTexts
 
 // --- Hot key ----------------------------------------------------------------------
 
@@ -69,7 +60,7 @@ Platform::GlobalKey::Status KdeGlobalKey::registerKey(quint32 keySym, quint32 mo
   return Status::desktopOwned;
 }
 
-QString KdeGlobalKey::shortcutText() { return bound.isEmpty() ? WaylandGlobalKey::shortcutText() : bound; }
+QString KdeGlobalKey::shortcutText() { return bound; }
 
 // --- Capture -----------------------------------------------------------------------
 
@@ -82,7 +73,8 @@ QString KdeCapture::tool() {
 }
 
 Platform::Support KdeCapture::support(Platform::CaptureKind) {
-  if (tool().isEmpty()) return Platform::Support::no(KdeTexts::noCapture());
+  if (tool().isEmpty())
+    return Platform::Support::no(Platform::DesktopTexts::captureMissing(Platform::DesktopFamily::kde));
   return Platform::Support::yes();
 }
 
@@ -93,7 +85,7 @@ std::optional<Platform::Capture::Target> KdeCapture::target(Platform::CaptureKin
 
 void KdeCapture::take(Platform::CaptureKind kind, const Target&, const QString& path) {
   const QString program = tool();
-  if (program.isEmpty()) throw AppError(KdeTexts::noCapture());
+  if (program.isEmpty()) throw AppError(Platform::DesktopTexts::captureMissing(Platform::DesktopFamily::kde));
   // -b: no window of its own; -n: no notification afterwards.
   QStringList arguments{QStringLiteral("-b"), QStringLiteral("-n")};
   switch (kind) {
@@ -111,7 +103,7 @@ void KdeCapture::take(Platform::CaptureKind kind, const Target&, const QString& 
   CaptureTool::run(program, arguments, kind == Platform::CaptureKind::area);
 }
 
-QString KdeCapture::failureMessage() { return KdeTexts::captureFailed(); }
+QString KdeCapture::failureMessage() { return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::kde); }
 
 void KdeCapture::setProgramForTesting(const QString& program) {
   QMutexLocker locker(&lock);

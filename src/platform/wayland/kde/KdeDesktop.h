@@ -53,8 +53,3 @@ class KdeDesktop : public WaylandDesktop {
   KdeGlobalKey key;
   KdeCapture captureTool;
 };
-
-namespace KdeTexts {
-QString noCapture();
-QString captureFailed();
-}  // namespace KdeTexts
