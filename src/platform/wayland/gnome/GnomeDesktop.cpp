@@ -42,7 +42,7 @@ Platform::GlobalKey::Status GnomeGlobalKey::registerKey(quint32 keySym, quint32 
 }
 
 QString GnomeGlobalKey::shortcutText() {
-  if (!portalTrigger.isEmpty()) return GnomeKeybinding::readable(portalTrigger);
+  if (!portalTrigger.isEmpty()) return portalTrigger;  // the portal describes it in words already
   if (const auto binding = GnomeKeybinding::find(); binding && !binding->binding.isEmpty())
     return GnomeKeybinding::readable(binding->binding);
   return {};  // none runs Brevio yet

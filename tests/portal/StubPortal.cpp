@@ -1,0 +1,175 @@
+// A stand-in for the desktop portal on a private session bus, for what the desktops here
+// cannot answer: the GlobalShortcuts interface (GNOME 43 lacks it, Plasma 5.27 binds
+// nothing) and the Screenshot portal's interactive dialog. It answers each request as
+// the real portal does, by a Response signal on the request object, and is steered
+// through org.brevio.StubPortal: how to answer next, and pressing a bound shortcut.
+#include <QDBusAbstractAdaptor>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+
+struct PortalShortcut {
+  QString id;
+  QVariantMap properties;
+};
+Q_DECLARE_METATYPE(PortalShortcut)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
+  argument.beginStructure();
+  argument << shortcut.id << shortcut.properties;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
+  argument.beginStructure();
+  argument >> shortcut.id >> shortcut.properties;
+  argument.endStructure();
+  return argument;
+}
+
+namespace {
+
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+QString senderPart(const QDBusMessage& message) {
+  QString sender = message.service().mid(1);
+  sender.replace(u'.', u'_');
+  return sender;
+}
+
+// Answers a request a moment after its reply, as the portal does.
+QDBusObjectPath answerLater(const QDBusMessage& message, const QVariantMap& options, uint code, QVariantMap results) {
+  const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                           .arg(senderPart(message), options.value(QStringLiteral("handle_token")).toString());
+  QTimer::singleShot(20, [path, code, results] {
+    QDBusMessage response =
+        QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+    response << code << results;
+    QDBusConnection::sessionBus().send(response);
+  });
+  return QDBusObjectPath(path);
+}
+
+}  // namespace
+
+// What the next answers are, and what the last requests asked for.
+struct Steering {
+  QString screenshotFile = QStringLiteral("fresh");  // or "old", "cancel"
+  bool bindsShortcuts = true;
+  QVariantMap lastScreenshotOptions;
+  QList<PortalShortcut> lastShortcuts;
+  QString session;
+};
+Steering steering;
+
+class ScreenshotPortal : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Screenshot")
+  Q_PROPERTY(uint version READ version)
+
+ public:
+  explicit ScreenshotPortal(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+  uint version() const { return 2; }
+
+ public Q_SLOTS:
+  QDBusObjectPath Screenshot(const QString&, const QVariantMap& options, const QDBusMessage& message) {
+    steering.lastScreenshotOptions = options;
+    if (steering.screenshotFile == u"cancel") return answerLater(message, options, 1, {});
+    const QString file = QDir::homePath() + QStringLiteral("/Screenshot.png");
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.save(file);
+    // An answer naming a picture written long ago: not this request's to delete.
+    if (steering.screenshotFile == u"old") {
+      QFile f(file);
+      f.open(QIODevice::ReadWrite);
+      f.setFileTime(QDateTime::currentDateTime().addDays(-30), QFileDevice::FileModificationTime);
+    }
+    return answerLater(message, options, 0, {{QStringLiteral("uri"), QUrl::fromLocalFile(file).toString()}});
+  }
+};
+
+class ShortcutsPortal : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.GlobalShortcuts")
+  Q_PROPERTY(uint version READ version)
+
+ public:
+  explicit ShortcutsPortal(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+  uint version() const { return 1; }
+
+ public Q_SLOTS:
+  QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& message) {
+    steering.session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                           .arg(senderPart(message), options.value(QStringLiteral("session_handle_token")).toString());
+    return answerLater(message, options, 0, {{QStringLiteral("session_handle"), steering.session}});
+  }
+  QDBusObjectPath BindShortcuts(const QDBusObjectPath&, const QList<PortalShortcut>& shortcuts, const QString&,
+                                const QVariantMap& options, const QDBusMessage& message) {
+    steering.lastShortcuts = shortcuts;
+    QList<PortalShortcut> bound;
+    if (steering.bindsShortcuts) {
+      for (PortalShortcut shortcut : steering.lastShortcuts) {
+        shortcut.properties.insert(QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+S"));
+        bound << shortcut;
+      }
+    }
+    return answerLater(message, options, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}});
+  }
+};
+
+class Steer : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.brevio.StubPortal")
+
+ public:
+  explicit Steer(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+
+ public Q_SLOTS:
+  void SetScreenshotFile(const QString& kind) { steering.screenshotFile = kind; }
+  void SetBindsShortcuts(bool binds) { steering.bindsShortcuts = binds; }
+  bool LastScreenshotInteractive() {
+    return steering.lastScreenshotOptions.value(QStringLiteral("interactive")).toBool();
+  }
+  QString LastPreferredTrigger() {
+    return steering.lastShortcuts.isEmpty()
+               ? QString()
+               : steering.lastShortcuts.constFirst().properties.value(QStringLiteral("preferred_trigger")).toString();
+  }
+  // The key goes down, then up, as a person presses it.
+  void Press(const QString& id) {
+    for (const char* name : {"Activated", "Deactivated"}) {
+      QDBusMessage signal = QDBusMessage::createSignal(
+          portalPath, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QLatin1String(name));
+      signal << QVariant::fromValue(QDBusObjectPath(steering.session)) << id << qulonglong(1) << QVariantMap();
+      QDBusConnection::sessionBus().send(signal);
+    }
+  }
+};
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  qDBusRegisterMetaType<PortalShortcut>();
+  qDBusRegisterMetaType<QList<PortalShortcut>>();
+  QObject portal;
+  new ScreenshotPortal(&portal);
+  new ShortcutsPortal(&portal);
+  new Steer(&portal);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.registerObject(portalPath, &portal)) return 1;
+  if (!bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) return 1;
+  return app.exec();
+}
+
+#include "StubPortal.moc"

@@ -1,0 +1,118 @@
+// The desktop portal calls, against a stand-in portal on a private bus (the desktops
+// here answer neither GlobalShortcuts nor an interactive screenshot without a person):
+// the hot key bound through GlobalShortcuts and run once per press, a portal that binds
+// nothing leaving the key to the desktop; screenshots asked silently for the screen and
+// through the dialog for a window or an area, the portal's picture deleted once read,
+// and a picture the portal did not just write never touched.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/HotKey.h"
+#include "platform/wayland/Portal.h"
+#include "platform/wayland/gnome/GnomeDesktop.h"
+
+namespace {
+
+QDBusMessage steer(const QString& method, const QVariantList& arguments = {}) {
+  QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                        QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                        QStringLiteral("org.brevio.StubPortal"), method);
+  message.setArguments(arguments);
+  return QDBusConnection::sessionBus().call(message);
+}
+
+const quint32 ctrlAlt = HotKey::controlMask | HotKey::altMask;
+
+}  // namespace
+
+class PortalTest : public QObject {
+  Q_OBJECT
+
+  QProcess stub;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    stub.setProcessChannelMode(QProcess::ForwardedChannels);
+    stub.start(QStringLiteral(STUB_PORTAL), {});
+    QVERIFY(stub.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                                 QStringLiteral("org.freedesktop.portal.Desktop")),
+                             10000);
+  }
+
+  void cleanupTestCase() {
+    stub.kill();
+    stub.waitForFinished();
+  }
+
+  void theHotKeyIsBoundThroughGlobalShortcutsAndRunsOncePerPress() {
+    QVERIFY(Portal::GlobalShortcut::isOffered());
+    int runs = 0;
+    GnomeGlobalKey key;
+    QCOMPARE(key.registerKey(HotKey::keySymS, ctrlAlt, [&] { ++runs; }), Platform::GlobalKey::Status::registered);
+    QCOMPARE(steer(QStringLiteral("LastPreferredTrigger")).arguments().value(0).toString(),
+             QStringLiteral("CTRL+ALT+s"));
+    QCOMPARE(key.shortcutText(), QStringLiteral("Ctrl+Alt+S"));
+    QVERIFY(!key.canBind());  // nothing to offer: the portal holds it
+    for (int press = 1; press <= 2; ++press) {
+      steer(QStringLiteral("Press"), {QStringLiteral("summarize")});
+      QTRY_COMPARE_WITH_TIMEOUT(runs, press, 5000);
+    }
+    steer(QStringLiteral("Press"), {QStringLiteral("another")});
+    QTest::qWait(200);
+    QCOMPARE(runs, 2);
+  }
+
+  void aPortalThatBindsNothingLeavesTheKeyToTheDesktop() {
+    steer(QStringLiteral("SetBindsShortcuts"), {false});
+    GnomeGlobalKey key;
+    QCOMPARE(key.registerKey(HotKey::keySymS, ctrlAlt, [] {}), Platform::GlobalKey::Status::desktopOwned);
+    QCOMPARE(key.shortcutText(), QString());
+    steer(QStringLiteral("SetBindsShortcuts"), {true});
+  }
+
+  void screenshotsGoThroughThePortal_data() {
+    QTest::addColumn<Platform::CaptureKind>("kind");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("interactive");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("portalFileLeft");
+    QTest::newRow("screen, silently") << Platform::CaptureKind::screen << "fresh" << false << true << false;
+    QTest::newRow("window, in the dialog") << Platform::CaptureKind::window << "fresh" << true << true << false;
+    QTest::newRow("area, in the dialog") << Platform::CaptureKind::area << "fresh" << true << true << false;
+    QTest::newRow("area, cancelled") << Platform::CaptureKind::area << "cancel" << true << false << false;
+    QTest::newRow("an old picture") << Platform::CaptureKind::screen << "old" << false << false << true;
+  }
+  void screenshotsGoThroughThePortal() {
+    QFETCH(Platform::CaptureKind, kind);
+    QFETCH(QString, answer);
+    QFETCH(bool, interactive);
+    QFETCH(bool, written);
+    QFETCH(bool, portalFileLeft);
+    const QString portalFile = QDir::homePath() + QStringLiteral("/Screenshot.png");
+    QFile::remove(portalFile);
+    steer(QStringLiteral("SetScreenshotFile"), {answer});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.png"));
+
+    GnomeCapture capture;
+    capture.setProgramForTesting(QStringLiteral("portal"));  // as without gnome-screenshot
+    QVERIFY(capture.support(kind).available);
+    capture.take(kind, {}, path);
+    QCOMPARE(steer(QStringLiteral("LastScreenshotInteractive")).arguments().value(0).toBool(), interactive);
+    QCOMPARE(QFileInfo::exists(path), written);
+    if (written) QCOMPARE(QImage(path).size(), QSize(320, 200));
+    QCOMPARE(QFileInfo::exists(portalFile), portalFileLeft);
+  }
+};
+
+QTEST_MAIN(PortalTest)
+#include "test_portal.moc"
