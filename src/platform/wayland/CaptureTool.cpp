@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "core/AppError.h"
+#include "platform/Desktop.h"
 
 namespace CaptureTool {
 
@@ -21,7 +22,8 @@ void run(const QString& program, const QStringList& arguments, bool waitsForUser
 }
 
 QRect desktopArea() {
-  const QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+  // The command-line tool has no screens of its own.
+  const QScreen* screen = Platform::guiApplication() ? QGuiApplication::primaryScreen() : nullptr;
   return screen ? screen->virtualGeometry() : QRect();
 }
 
