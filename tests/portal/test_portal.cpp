@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 #include "platform/HotKey.h"
 #include "platform/wayland/Portal.h"
@@ -111,6 +112,19 @@ class PortalTest : public QObject {
     QCOMPARE(QFileInfo::exists(path), written);
     if (written) QCOMPARE(QImage(path).size(), QSize(320, 200));
     QCOMPARE(QFileInfo::exists(portalFile), portalFileLeft);
+  }
+
+  void aScreenshotTakenOnAWorkerThread() {
+    // As the capture tab and the hot key take it: on a thread of its own, with the main
+    // thread waiting.
+    steer(QStringLiteral("SetScreenshotFile"), {QStringLiteral("fresh")});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("capture.png"));
+    GnomeCapture capture;
+    capture.setProgramForTesting(QStringLiteral("portal"));
+    std::thread worker([&] { capture.take(Platform::CaptureKind::screen, {}, path); });
+    worker.join();
+    QCOMPARE(QImage(path).size(), QSize(320, 200));
   }
 };
 
