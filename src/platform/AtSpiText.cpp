@@ -182,6 +182,9 @@ std::optional<QString> focusedSelection() {
   // States change with every keystroke; ask the applications, not the cache.
   atspi_accessible_clear_cache(desktop.p);
   const guint self = static_cast<guint>(getpid());
+  // Where the window system names the process in front, only its elements count: an
+  // application that still calls a window of its own active is not the one in front.
+  const std::optional<qint64> front = X11Grab::frontProcessId();
   const int apps = childCount(desktop.p);
   for (int a = 0; a < apps; ++a) {
     Ref<AtspiAccessible> app(child(desktop.p, a));
@@ -189,7 +192,7 @@ std::optional<QString> focusedSelection() {
     GError* error = nullptr;
     const guint pid = atspi_accessible_get_process_id(app.p, &error);
     g_clear_error(&error);
-    if (pid == self) continue;
+    if (pid == self || (front && qint64(pid) != *front)) continue;
     const int windows = childCount(app.p);
     for (int w = 0; w < windows; ++w) {
       Ref<AtspiAccessible> window(child(app.p, w));

@@ -1,6 +1,6 @@
 // A window of another process for the capture tests: shows a text in the desktop's
 // UI font and prints its X window id once it is on screen.
-//   capture_text_window [--size WxH] [--point-size N] [--dark] TEXT
+//   capture_text_window [--size WxH] [--point-size N] [--dark] [--kind dialog] TEXT
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   QSize size(720, 420);
   double pointSize = 10;
   bool dark = false;
+  Qt::WindowFlags kind = Qt::Window;
   QString text;
   while (!args.isEmpty()) {
     const QString arg = args.takeFirst();
@@ -23,12 +24,15 @@ int main(int argc, char** argv) {
       pointSize = args.takeFirst().toDouble();
     } else if (arg == u"--dark") {
       dark = true;
+    } else if (arg == u"--kind" && !args.isEmpty()) {
+      const QString name = args.takeFirst();
+      if (name == u"dialog") kind = Qt::Dialog;
     } else {
       text = arg;
     }
   }
 
-  QLabel label(text);
+  QLabel label(text, nullptr, kind);
   label.setWordWrap(true);
   label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label.setMargin(12);

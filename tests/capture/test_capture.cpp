@@ -186,6 +186,41 @@ class CaptureTest : public QObject {
     QCOMPARE(ScreenGrab::frontWindowID(), std::optional<quint32>(taken ? small.id : below.id));
   }
 
+  // The window in front is the one the user sees: a dialog counts, whether its
+  // toolkit also calls it normal (Qt) or not (GTK).
+  void dialogInFront_data() {
+    QTest::addColumn<QString>("toolkit");
+    QTest::newRow("GTK dialog") << "gtk";
+    QTest::newRow("Qt dialog") << "qt";
+  }
+  void dialogInFront() {
+    QFETCH(QString, toolkit);
+    TextWindow below({"--size", "600x400", "Below"});
+    QVERIFY(below.id);
+    quint32 dialog = 0;
+    std::unique_ptr<TextWindow> qtDialog;
+    QProcess zenity;
+    if (toolkit == u"qt") {
+      qtDialog = std::make_unique<TextWindow>(QStringList{"--size", "300x200", "--kind", "dialog", "In front"});
+      dialog = qtDialog->id;
+    } else {
+      zenity.start(QStringLiteral("zenity"),
+                   {QStringLiteral("--info"), QStringLiteral("--title=brevio-dialog"),
+                    QStringLiteral("--text=In front"), QStringLiteral("--width=400"), QStringLiteral("--height=200")});
+      QProcess search;
+      search.start(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^brevio-dialog$")});
+      search.waitForFinished(15000);
+      dialog = search.readAllStandardOutput().trimmed().toUInt();
+      QTest::qWait(200);
+    }
+    QVERIFY(dialog);
+    QCOMPARE(ScreenGrab::frontWindowID(), std::optional<quint32>(dialog));
+    zenity.kill();
+    zenity.waitForFinished(5000);
+  }
+
   void screen() {
     TextWindow window({"--size", "720x420", kParagraph});
     QVERIFY(window.id);
@@ -210,8 +245,7 @@ class CaptureTest : public QObject {
     QTest::addColumn<QString>("tool");  // shell text run as the capture program; "" for one that is missing
     QTest::addColumn<ScreenGrab::Kind>("kind");
     QTest::addColumn<QString>("message");
-    const QString failed =
-        QStringLiteral("Capture failed. The capture tool (maim) produced no picture.");
+    const QString failed = QStringLiteral("Capture failed. The capture tool (maim) produced no picture.");
     QTest::newRow("window, no file") << "exit 1" << ScreenGrab::Kind::window << failed;
     QTest::newRow("screen, no file") << "exit 0" << ScreenGrab::Kind::screen << failed;
     QTest::newRow("selection, no file") << "exit 1" << ScreenGrab::Kind::selection << "Capture cancelled.";

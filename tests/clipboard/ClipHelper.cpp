@@ -1,6 +1,6 @@
 // A second X11 client for the clipboard tests:
 //   clip_helper serve MIME FILE [MIME FILE ...]   owns CLIPBOARD with these formats
-//   clip_helper primary TEXT                      owns PRIMARY with TEXT
+//   clip_helper primary TEXT [TITLE]              owns PRIMARY with TEXT (from a focused window TITLE)
 //   clip_helper copier TITLE TEXT [--select]      a text window that copies its selection on Control-C
 //   clip_helper imagecopier TITLE                 a window that copies only an image on Control-C
 // Prints "ready" once it owns the selection or shows its window, then runs until stopped.
@@ -43,7 +43,16 @@ int main(int argc, char** argv) {
     ready();
     return app.exec();
   }
-  if (args.value(0) == u"primary" && args.size() == 2) {
+  if (args.value(0) == u"primary" && (args.size() == 2 || args.size() == 3)) {
+    // The selection of a window in front, as an editor holds it: Qt owns PRIMARY
+    // through a hidden window of its own, not the one shown.
+    QWidget window;
+    if (args.size() == 3) {
+      window.setWindowTitle(args[2]);
+      window.resize(300, 200);
+      window.show();
+      window.activateWindow();
+    }
     QGuiApplication::clipboard()->setText(args[1], QClipboard::Selection);
     ready();
     return app.exec();
@@ -70,7 +79,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &window, ready);
     return app.exec();
   }
-  QTextStream(stderr)
-      << "usage: clip_helper serve MIME FILE ... | primary TEXT | copier TITLE TEXT [--select] | imagecopier TITLE\n";
+  QTextStream(stderr) << "usage: clip_helper serve MIME FILE ... | primary TEXT [TITLE] | copier TITLE TEXT [--select] "
+                         "| imagecopier TITLE\n";
   return 2;
 }

@@ -1,5 +1,7 @@
 // SelectionGrabber on a real X11 desktop: PRIMARY owned by other clients, the
 // copy key posted to a real window, terminals, held modifiers and AT-SPI2.
+#include <xcb/xcb.h>
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -64,8 +66,18 @@ class TestSelectionGrabber : public QObject {
   QTemporaryDir dir;
   int windows = 0;
 
-  // PRIMARY held by another client (xclip), waiting until it owns it.
-  bool primaryFromOther(const QByteArray& text) {
+  // PRIMARY held by the program in front, waiting until it owns it and has the focus.
+  bool primaryInFront(const QString& text) {
+    const QString title = QStringLiteral("brevio-primary-%1").arg(++windows);
+    if (!processes.start(BREVIO_CLIP_HELPER, {QStringLiteral("primary"), text, title}, {}, true, true)) return false;
+    const QString window = ClipSupport::windowByTitle(title);
+    if (window.isEmpty() || !ClipSupport::focus(window)) return false;
+    for (int i = 0; i < 500 && !X11Grab::selectionOwnedByFrontClient("PRIMARY"); ++i) QTest::qWait(10);
+    return X11Grab::selectionOwnedByFrontClient("PRIMARY");
+  }
+
+  // PRIMARY held by a program with no window (xclip), as a selection left behind is.
+  bool primaryBehind(const QByteArray& text) {
     if (!processes.start(
             QStringLiteral("xclip"),
             {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")},
@@ -140,10 +152,10 @@ class TestSelectionGrabber : public QObject {
     env.insert(QStringLiteral("DISPLAY"), display);
     for (const QString& name : remove) env.remove(name);
     for (const QString& pair : set) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    // The owner's window has the focus (no window manager: it takes it itself).
     QProcess* owner = processes.start(
-        QStringLiteral("xclip"),
-        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i")},
-        " \n child's pick \n", true, false, env);
+        BREVIO_CLIP_HELPER, {QStringLiteral("primary"), QStringLiteral(" \n child's pick \n"), QStringLiteral("owner")},
+        {}, true, true, env);
     QVERIFY(owner);
     QTRY_COMPARE(
         ClipSupport::run(QStringLiteral("xclip"),
@@ -168,8 +180,31 @@ class TestSelectionGrabber : public QObject {
   void primaryOfAnotherClient() {
     QFETCH(QByteArray, selection);
     QFETCH(Answer, expected);
-    QVERIFY(primaryFromOther(selection));
+    QVERIFY(primaryInFront(QString::fromUtf8(selection)));
     QCOMPARE(SelectionGrabber::axSelectedText(), expected);
+  }
+
+  // Someone nearly always owns PRIMARY; a selection of a program not in front is
+  // not the user's pick, whichever window is.
+  void primaryOfAProgramNotInFrontIsIgnored_data() {
+    QTest::addColumn<bool>("otherWindowInFront");
+    QTest::newRow("another program's window in front") << true;
+    QTest::newRow("nothing in front") << false;
+  }
+  void primaryOfAProgramNotInFrontIsIgnored() {
+    QFETCH(bool, otherWindowInFront);
+    if (otherWindowInFront) QVERIFY(copier(QStringLiteral("nothing selected here"), false));
+    QVERIFY(primaryBehind("selected an hour ago"));
+    if (!otherWindowInFront) {
+      auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+      xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                          XCB_CURRENT_TIME);
+      xcb_flush(x11->connection());
+      QTest::qWait(100);
+    }
+    QVERIFY(X11Grab::selectionOwnedByOtherClient("PRIMARY"));
+    QVERIFY(!X11Grab::selectionOwnedByFrontClient("PRIMARY"));
+    QCOMPARE(SelectionGrabber::axSelectedText(), Answer());
   }
 
   void primaryOfOursIsIgnored() {
@@ -180,7 +215,7 @@ class TestSelectionGrabber : public QObject {
   void grabPrefersTheSelectionAndLeavesTheClipboard() {
     QProcess* owner = clipboardFromXclip("clipboard stays");
     QVERIFY(owner);
-    QVERIFY(primaryFromOther("  selected elsewhere \n"));
+    QVERIFY(primaryInFront(QStringLiteral("  selected elsewhere \n")));
     const quint64 count = Clipboard::changeCount();
     const Outcome o = grab();
     QVERIFY(o.answered);

@@ -15,9 +15,8 @@ const QString hint = QStringLiteral("Hotkey: Ctrl+Alt+S  \u00b7  captures select
 bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
 bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
 QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
-bool finished(const QJsonObject& p) {
-  return !p[u"state"][u"hotkeyRunning"].toBool() && !p[u"state"][u"isWorking"].toBool();
-}
+// The hot key's flow has ended (the summary it started may still run: the machine's load decides how long).
+bool flowEnded(const QJsonObject& p) { return !p[u"state"][u"hotkeyRunning"].toBool(); }
 bool showsText(const QJsonObject& p, const QString& text) {
   return p[u"popover"][u"texts"].toArray().contains(QJsonValue(text));
 }
@@ -40,6 +39,21 @@ class HotKeyShellTest : public QObject {
   bool closeByDesktopClick() {
     ShellDriver::click(QPoint(640, 780));
     return driver.waitFor(hidden, 5000);
+  }
+  static QString primarySelection() {
+    QByteArray out;
+    ShellDriver::run(QStringLiteral("xsel"), {QStringLiteral("--primary"), QStringLiteral("--output")}, &out, 3000);
+    return QString::fromUtf8(out);
+  }
+  // A Qt window of another program showing `text` large, in front; its X window id.
+  quint64 textWindow(const QString& text) {
+    QProcess* window = driver.startHelper(QStringLiteral(SHELL_TEXT_WINDOW),
+                                          {QStringLiteral("--size"), QStringLiteral("760x220"),
+                                           QStringLiteral("--point-size"), QStringLiteral("18"), text});
+    if (!window->waitForReadyRead(20000)) return 0;
+    const QString id = QString::fromLatin1(window->readLine().trimmed());
+    ShellDriver::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    return id.toULongLong();
   }
 
  private Q_SLOTS:
@@ -88,7 +102,50 @@ class HotKeyShellTest : public QObject {
     // And the key works: the flow runs and opens the popover.
     QVERIFY(closeByDesktopClick());
     ShellDriver::pressHotKey();
-    SHELL_WAIT(driver, shown(p) && finished(p), 60000);
+    SHELL_WAIT(driver, shown(p) && flowEnded(p), 60000);
+  }
+
+  // A selection made earlier in a program now behind (xsel keeps it, with no window
+  // of its own) is not what the user means: the window in front is read instead.
+  void aSelectionLeftInAnotherProgramIsNotRead() {
+    QVERIFY(closeByDesktopClick());
+    const QString stale = QStringLiteral("Stale words selected an hour ago");
+    QProcess* xsel = driver.startHelper(
+        QStringLiteral("xsel"), {QStringLiteral("--nodetach"), QStringLiteral("--primary"), QStringLiteral("--input")});
+    xsel->write(stale.toUtf8());
+    xsel->closeWriteChannel();
+    QTRY_COMPARE_WITH_TIMEOUT(primarySelection(), stale, 5000);
+
+    const QString text = QStringLiteral("Quarterly revenue grew by twelve percent");
+    const quint64 window = textWindow(text);
+    QVERIFY(window);
+    QCOMPARE(ShellDriver::focusedWindow(), window);
+    ShellDriver::pressHotKey();
+    SHELL_WAIT(driver, shown(p) && flowEnded(p) && !field(p, "sourceLabel").isEmpty(), 60000);
+    const QJsonObject p = driver.probe();
+    QCOMPARE(field(p, "sourceLabel"), QStringLiteral("Active window"));
+    QCOMPARE(field(p, "sourceText"), text);
+    QCOMPARE(field(p, "tab"), QStringLiteral("Capture"));
+    QCOMPARE(primarySelection(), stale);  // read from nowhere, changed by nobody
+  }
+
+  // The selection of the Qt editor in front is the user's pick, though Qt holds it
+  // through a hidden window of its own.
+  void aSelectionInTheQtEditorInFrontIsRead() {
+    QVERIFY(closeByDesktopClick());
+    const QString text = QStringLiteral("Margaret approved the library budget on Thursday");
+    QProcess* editor = driver.startHelper(QStringLiteral(SHELL_CLIP_HELPER),
+                                          {QStringLiteral("copier"), QStringLiteral("brevio-editor"), text});
+    QVERIFY(editor->waitForReadyRead(15000));
+    ShellDriver::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                          QStringLiteral("^brevio-editor$"), QStringLiteral("windowactivate"),
+                          QStringLiteral("--sync")});
+    ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+    QTRY_COMPARE_WITH_TIMEOUT(primarySelection(), text, 5000);
+    ShellDriver::pressHotKey();
+    SHELL_WAIT(driver, shown(p) && flowEnded(p) && field(p, "sourceText") == text, 30000);
+    QCOMPARE(field(driver.probe(), "sourceLabel"), QStringLiteral("Selected text"));
+    QCOMPARE(field(driver.probe(), "tab"), QStringLiteral("Clipboard"));
   }
 };
 

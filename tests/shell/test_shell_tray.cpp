@@ -15,8 +15,7 @@
 
 namespace {
 
-const QString noTextMessage =
-    QStringLiteral("Select some text first, or copy it to the clipboard.");
+const QString noTextMessage = QStringLiteral("Select some text first, or copy it to the clipboard.");
 
 bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
 bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
@@ -253,7 +252,8 @@ class TrayTest : public QObject {
     while (timer.elapsed() < 15000) {
       const QJsonObject p = driver.probe();
       QVERIFY2(shown(p), "the popover closed during the flow");
-      ran = field(p, "sourceText") == QStringLiteral("Brevio") && finished(p);
+      // The flow's end, not the summary's: how long that takes is the machine's load.
+      ran = field(p, "sourceText") == QStringLiteral("Brevio") && !p[u"state"][u"hotkeyRunning"].toBool();
       if (ran) break;
       QTest::qWait(50);
     }

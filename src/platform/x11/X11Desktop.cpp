@@ -47,14 +47,16 @@ std::optional<Platform::Selection::Application> X11Selection::focusedApplication
 
 std::optional<QString> X11Selection::frontPrimarySelection() {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
-  // Our own selection (text selected in our popover) is not the user's pick elsewhere.
-  if (!X11Grab::selectionOwnedByOtherClient("PRIMARY")) return std::nullopt;
+  // Someone nearly always owns PRIMARY: only the window in front's own selection is the
+  // user's pick now (never ours, never one left behind in another program).
+  if (!X11Grab::selectionOwnedByFrontClient("PRIMARY")) return std::nullopt;
   const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
   if (!data || !data->hasText()) return std::nullopt;
   return data->text();
 }
 
-bool X11Selection::canPostCopyKey() { return X11Grab::hasXTest(); }
+// Control-C in our own popover would copy our own text.
+bool X11Selection::canPostCopyKey() { return X11Grab::hasXTest() && !X11Grab::focusIsOurs(); }
 
 bool X11Selection::postCopyKey() {
   X11Grab::releaseHeldModifiers();

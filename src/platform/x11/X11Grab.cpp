@@ -1,9 +1,11 @@
 #include "platform/x11/X11Grab.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSet>
 
 #include "platform/Desktop.h"
+#include "platform/x11/X11Windows.h"
 
 // After Qt: Xlib's macros (None, KeyPress, FocusIn …) would break Qt's headers.
 // clang-format off
@@ -83,14 +85,69 @@ Window activeWindow(Display* d) {
   return window;
 }
 
+// The window manager's check window: one of its own, so it names the manager's client.
+Window windowManagerWindow(Display* d) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window window = None;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      data && type == XA_WINDOW && format == 32 && count == 1)
+    window = *reinterpret_cast<Window*>(data);
+  if (data) XFree(data);
+  return window;
+}
+
+const xcb_setup_t* qtSetup() {
+  const auto* x11 =
+      Platform::guiApplication() ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 && x11->connection() ? xcb_get_setup(x11->connection()) : nullptr;
+}
+
 // True when `window` was created by Qt's own connection: X hands every client
 // a range of resource ids of its own.
 bool createdByUs(Window window) {
-  const auto* x11 =
-      Platform::guiApplication() ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->connection()) return false;
-  const xcb_setup_t* setup = xcb_get_setup(x11->connection());
-  return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+  const xcb_setup_t* setup = qtSetup();
+  return setup && (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+// The server gives every client the same mask, so ours tells any two ids apart.
+bool sameClient(Window a, Window b) {
+  const xcb_setup_t* setup = qtSetup();
+  return setup && a != None && b != None && (a & ~setup->resource_id_mask) == (b & ~setup->resource_id_mask);
+}
+
+Window inputFocus(Display* d) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  return focus == PointerRoot || focus == DefaultRootWindow(d) ? None : focus;
+}
+
+std::optional<qint64> processOf(Display* d, Window window) {
+  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  for (int depth = 0; window != None && window != DefaultRootWindow(d) && depth < 8; ++depth) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<qint64> pid;
+    if (XGetWindowProperty(d, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == XA_CARDINAL && format == 32 && count == 1)
+      pid = qint64(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    if (pid) return pid;
+    Window parentRoot = None, parent = None;
+    Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (!XQueryTree(d, window, &parentRoot, &parent, &children, &childCount)) break;
+    if (children) XFree(children);
+    window = parent;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -163,6 +220,50 @@ bool selectionOwnedByOtherClient(const char* selection) {
   const Window owner = XGetSelectionOwner(d, XInternAtom(d, selection, False));
   if (owner == None) return false;
   return !createdByUs(owner);
+}
+
+bool focusIsOurs() {
+  Display* d = display();
+  if (!d) return false;
+  const Window focus = inputFocus(d);
+  return focus != None && createdByUs(focus);
+}
+
+std::optional<quint32> frontWindow() {
+  Display* d = display();
+  if (!d) return std::nullopt;
+  ErrorTrap trap(d);
+  Window front = inputFocus(d);
+  // With the focus nowhere, or on a window of the window manager's own, the client it calls active.
+  if (front == None || sameClient(front, windowManagerWindow(d))) front = activeWindow(d);
+  if (front != None && createdByUs(front)) {
+    // Any size: a small window's selection is as much the user's as a large one's.
+    const auto behind = X11Windows::frontWindow(QCoreApplication::applicationPid(), 0);
+    front = behind ? Window(behind->id) : None;
+  }
+  // A window gone meanwhile may still be named active, and its client's ids go to the next client.
+  XWindowAttributes attributes{};
+  if (front == None || !XGetWindowAttributes(d, front, &attributes) || attributes.map_state != IsViewable)
+    return std::nullopt;
+  return quint32(front);
+}
+
+bool selectionOwnedByFrontClient(const char* selection) {
+  Display* d = display();
+  if (!d) return false;
+  const Window owner = XGetSelectionOwner(d, XInternAtom(d, selection, False));
+  if (owner == None || createdByUs(owner)) return false;
+  const auto front = frontWindow();
+  return front && sameClient(owner, *front);
+}
+
+std::optional<qint64> frontProcessId() {
+  Display* d = display();
+  if (!d) return std::nullopt;
+  const auto front = frontWindow();
+  if (!front) return std::nullopt;
+  ErrorTrap trap(d);
+  return processOf(d, *front);
 }
 
 std::optional<QString> rootStringProperty(const char* name) {

@@ -32,6 +32,23 @@ std::optional<WindowClass> focusedWindowClass();
 // ("PRIMARY", "CLIPBOARD"); false when nobody owns it or this application does.
 bool selectionOwnedByOtherClient(const char* selection);
 
+// The window the user works in: the one with the input focus, else the window
+// manager's active one; when that is one of ours (the popover), the front window
+// behind it. None when there is no such window.
+std::optional<quint32> frontWindow();
+
+// True when the X client that created the window in front also owns `selection`.
+// A toplevel and the helper window that holds its selection come from one client,
+// and X gives every client a range of resource ids of its own.
+bool selectionOwnedByFrontClient(const char* selection);
+
+// The process id of the window in front (_NET_WM_PID of it or its nearest ancestor
+// that has one); none when the window does not say or there is none.
+std::optional<qint64> frontProcessId();
+
+// True when the input focus is in a window of this application.
+bool focusIsOurs();
+
 // A STRING property of the root window, e.g. AT_SPI_BUS.
 std::optional<QString> rootStringProperty(const char* name);
 

@@ -110,7 +110,14 @@ std::optional<Window> frontWindow(qint64 ownPid, int minSize) {
   const xcb_atom_t wmState = x.atom("_NET_WM_STATE");
   const xcb_atom_t hidden = x.atom("_NET_WM_STATE_HIDDEN");
   const xcb_atom_t windowType = x.atom("_NET_WM_WINDOW_TYPE");
-  const xcb_atom_t normalType = x.atom("_NET_WM_WINDOW_TYPE_NORMAL");
+  // Panels, the desktop and passing pop-ups are never the window a user works in;
+  // dialogs, utility windows and every other managed toplevel are.
+  QList<xcb_atom_t> passedOver;
+  for (const char* type :
+       {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+        "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_DND", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+        "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_COMBO"})
+    if (const xcb_atom_t atom = x.atom(type); atom != XCB_ATOM_NONE) passedOver.append(atom);
   const xcb_atom_t pidAtom = x.atom("_NET_WM_PID");
   const xcb_atom_t opacityAtom = x.atom("_NET_WM_WINDOW_OPACITY");
   const double ratio = pixelRatio(x);
@@ -118,9 +125,12 @@ std::optional<Window> frontWindow(qint64 ownPid, int minSize) {
   for (xcb_window_t window : stackingOrder(x)) {
     auto attributes = own(xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, window), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    // Menus, tooltips, drag icons: unmanaged pop-ups (seen where there is no window manager).
+    if (attributes->override_redirect) continue;
     if (auto states = x.cardinals(window, wmState, XCB_ATOM_ATOM); states && states->contains(hidden)) continue;
+    // The first type is the one the window means; the others are fallbacks for older managers.
     if (auto types = x.cardinals(window, windowType, XCB_ATOM_ATOM);
-        types && !types->isEmpty() && !types->contains(normalType))
+        types && !types->isEmpty() && passedOver.contains(types->first()))
       continue;
     if (auto pid = x.cardinals(window, pidAtom, XCB_ATOM_CARDINAL); pid && !pid->isEmpty() && pid->first() == ownPid)
       continue;

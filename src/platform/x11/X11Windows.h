@@ -15,9 +15,10 @@ struct Window {
 
 // The frontmost window a user would call the active one: walks the window manager's
 // stacking list from the top (without one, the root's children mapped to their client
-// windows) and takes the first that is viewable and not hidden, of normal type (no type
-// counts as normal), not owned by ownPid, not fully transparent, and larger than
-// minSize × minSize logical pixels. None without a display or without such a window.
+// windows) and takes the first that is viewable and not hidden, not a dock, the desktop
+// or a pop-up (dialogs and utility windows count), not owned by ownPid, not fully
+// transparent, and larger than minSize × minSize logical pixels. None without a display
+// or without such a window.
 std::optional<Window> frontWindow(qint64 ownPid, int minSize = 120);
 
 // The root window's area (the whole screen), empty without a display.
