@@ -12,6 +12,11 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing a package needs root (CI runs as root)"
   exit $skip
 fi
+# One at a time on this machine, also across build trees: each run installs and removes the same package.
+lockdir=/run/lock
+[ -w "$lockdir" ] || lockdir=/tmp
+exec 9>"$lockdir/brevio-package-test.lock"
+flock -w 600 9 || { echo "FAIL: another run of this test held the machine for 10 minutes" >&2; exit 1; }
 if [ "$(dpkg-query -W -f='${db:Status-Status}' brevio 2>/dev/null || true)" = installed ]; then
   echo "SKIP: a brevio package is installed on this machine; this test would remove it"
   exit $skip
@@ -20,13 +25,22 @@ fi
 work=$(mktemp -d)
 installed=
 cleanup() {
-  if [ -n "$installed" ]; then dpkg -r brevio >/dev/null 2>&1 || true; fi
+  if [ -n "$installed" ]; then dpkg_waiting "$work/dpkg-cleanup" -r brevio || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+# dpkg itself, waiting while apt or dpkg elsewhere on the machine holds its lock.
+dpkg_waiting() {
+  local log=$1 tries=0
+  shift
+  until dpkg "$@" >"$log" 2>&1; do
+    grep -q 'lock' "$log" && [ $((tries += 1)) -lt 150 ] || { cat "$log" >&2; return 1; }
+    sleep 2
+  done
 }
 
 deb=$("$src/scripts/make-deb" "$build" "$work")
@@ -56,7 +70,7 @@ done
 dpkg-deb -f "$deb" Recommends | grep -q 'qt6-wayland' || fail "Recommends lacks qt6-wayland"
 
 installed=yes
-dpkg -i "$deb" >"$work/dpkg-i" 2>&1 || { cat "$work/dpkg-i" >&2; fail "dpkg -i"; }
+dpkg_waiting "$work/dpkg-i" -i "$deb" || fail "dpkg -i"
 [ "$(dpkg-query -W -f='${db:Status-Status}' brevio)" = installed ] || fail "not configured after dpkg -i"
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
@@ -80,7 +94,7 @@ grep -q "<id>$app_id</id>" "$metainfo" || fail "metainfo id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "metainfo launchable"
 [ "$(sed -n 's/^Exec=//p' "$entry")" = brevio ] && [ -x /usr/bin/brevio ] || fail "the menu entry does not start /usr/bin/brevio"
 
-dpkg -r brevio >"$work/dpkg-r" 2>&1 || { cat "$work/dpkg-r" >&2; fail "dpkg -r"; }
+dpkg_waiting "$work/dpkg-r" -r brevio || fail "dpkg -r"
 installed=
 status=$(dpkg-query -W -f='${db:Status-Status}' brevio 2>/dev/null || true)
 [ -z "$status" ] || [ "$status" = not-installed ] || fail "after dpkg -r the package is $status"
