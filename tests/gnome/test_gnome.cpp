@@ -269,6 +269,18 @@ class GnomeTest : public QObject {
     QCOMPARE(picturesUnder(QDir::homePath()), picturesBefore);
   }
 
+  void aPrimarySelectionNoWindowOwnsIsNeverTaken() {
+    // Wayland does not say which client owns the primary selection: none is taken on a
+    // guess, and no copy key can be sent, so the hot key goes on to the window capture.
+    QProcess copy;
+    copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--primary"), QStringLiteral("left behind")});
+    QVERIFY(copy.waitForFinished(5000));
+    Platform::Selection& selection = Platform::Desktop::current().selection();
+    QCOMPARE(selection.frontPrimarySelection(), std::nullopt);
+    QVERIFY(!selection.canPostCopyKey());
+    QVERIFY(Platform::Desktop::current().capture().support(Platform::CaptureKind::window).available);
+  }
+
   void anAreaSelectionRunsGnomeScreenshotAndMayBeCancelled() {
     QTemporaryDir dir;
     const QString stub = dir.filePath(QStringLiteral("gnome-screenshot"));
