@@ -1,6 +1,10 @@
-// KDE Plasma's captures with Spectacle, in a headless kwin_wayland: the front window and
-// the screen read back by text recognition; the area selection's command (it waits for
-// a person) against a stand-in program; a missing Spectacle named in the message.
+// KDE Plasma in a headless kwin_wayland: the hot key registered with the shortcut daemon
+// KWin hosts (KWin takes no keys from outside here, so the press is the daemon's own
+// invokeShortcut); Spectacle's captures of the front window and the screen read back by
+// text recognition; the area selection's command (it waits for a person) against a
+// stand-in program; a missing Spectacle named in the message.
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -13,6 +17,7 @@
 #include "core/AppError.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
+#include "platform/HotKey.h"
 #include "platform/wayland/kde/KdeDesktop.h"
 #include "sources/ScreenGrab.h"
 
@@ -22,7 +27,7 @@ const QString windowText = QStringLiteral("Quarterly revenue grew steadily acros
 
 }  // namespace
 
-class KdeCaptureTest : public QObject {
+class KdeKWinTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
@@ -30,6 +35,20 @@ class KdeCaptureTest : public QObject {
     QCOMPARE(Platform::Desktop::current().name(), QStringLiteral("KDE Plasma"));
     if (QStandardPaths::findExecutable(QStringLiteral("spectacle")).isEmpty())
       QSKIP("spectacle is not installed (kde-spectacle)");
+  }
+
+  void theHotKeyRegistersWithKWinsShortcutDaemon() {
+    int runs = 0;
+    QCOMPARE(Platform::Desktop::current().globalKey().registerKey(
+                 HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [&] { ++runs; }),
+             Platform::GlobalKey::Status::registered);
+    QCOMPARE(Platform::Desktop::current().globalKey().shortcutText(), QStringLiteral("Ctrl+Alt+S"));
+    QDBusMessage press = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/brevio"),
+        QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"));
+    press << QStringLiteral("summarize");
+    QCOMPARE(QDBusConnection::sessionBus().call(press).type(), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 5000);
   }
 
   void spectacleReadsTheFrontWindowAndTheScreen_data() {
@@ -97,5 +116,5 @@ class KdeCaptureTest : public QObject {
   }
 };
 
-QTEST_MAIN(KdeCaptureTest)
-#include "test_kde_capture.moc"
+QTEST_MAIN(KdeKWinTest)
+#include "test_kde_kwin.moc"
