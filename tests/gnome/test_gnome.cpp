@@ -21,6 +21,7 @@
 #include "platform/HotKey.h"
 #include "platform/wayland/gnome/GnomeDesktop.h"
 #include "platform/wayland/gnome/GnomeKeybinding.h"
+#include "platform/wayland/gnome/WlClipboard.h"
 #include "sources/ScreenGrab.h"
 
 namespace {
@@ -279,6 +280,31 @@ class GnomeTest : public QObject {
     QCOMPARE(selection.frontPrimarySelection(), std::nullopt);
     QVERIFY(!selection.canPostCopyKey());
     QVERIFY(Platform::Desktop::current().capture().support(Platform::CaptureKind::window).available);
+  }
+
+  void theClipboardIsReachedWithoutFocus() {
+    // No window of ours has the keyboard: Qt's clipboard sees nothing, wl-clipboard does.
+    auto* clipboard = dynamic_cast<WlClipboard*>(Platform::Desktop::current().focuslessClipboard());
+    QVERIFY(clipboard);
+    QVERIFY(clipboard->isNeeded());
+    QProcess copy;
+    copy.start(QStringLiteral("wl-copy"), {QStringLiteral("copied élsewhere")});
+    QVERIFY(copy.waitForFinished(5000));
+    const quint64 before = clipboard->changeCount();
+    QCOMPARE(clipboard->readText(false), QStringLiteral("copied élsewhere"));
+    bool hasText = false;
+    for (const Clipboard::Format& format : clipboard->readItems(false))
+      hasText |=
+          format.mime == u"text/plain;charset=utf-8" && format.bytes == QStringLiteral("copied élsewhere").toUtf8();
+    QVERIFY(hasText);
+
+    clipboard->writeItems({{QStringLiteral("text/plain;charset=utf-8"), QByteArrayLiteral("put back")}});
+    QProcess paste;
+    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+    QVERIFY(paste.waitForFinished(5000));
+    QCOMPARE(paste.readAllStandardOutput(), QByteArrayLiteral("put back"));
+    QCOMPARE(clipboard->changeCount(), before + 1);
+    QCOMPARE(clipboard->changeCount(), before + 1);  // unchanged since
   }
 
   void anAreaSelectionRunsGnomeScreenshotAndMayBeCancelled() {

@@ -134,11 +134,12 @@ Response request(const QString& interface, const QString& method, const QVariant
 
 bool screenshot(bool interactive, const QString& path) {
   const QDateTime asked = QDateTime::currentDateTimeUtc();
-  // The dialog waits for the user; the silent capture answers at once.
+  // The dialog waits for the user; the silent capture answers at once, but for the
+  // consent GNOME asks the first time.
   const Response response =
       request(QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"), {QString()},
               {{QStringLiteral("interactive"), interactive}, {QStringLiteral("modal"), true}},
-              interactive ? 10 * 60 * 1000 : 60 * 1000);
+              interactive ? 10 * 60 * 1000 : 2 * 60 * 1000);
   if (response.code != Response::success) return false;
   const QUrl uri(response.results.value(QStringLiteral("uri")).toString());
   if (!uri.isLocalFile()) return false;

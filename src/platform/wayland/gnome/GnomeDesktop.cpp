@@ -108,3 +108,7 @@ void GnomeCapture::setProgramForTesting(const QString& program) {
 // --- Desktop -----------------------------------------------------------------------
 
 QString GnomeDesktop::noTrayMessage() const { return Platform::DesktopTexts::noTray(Platform::DesktopFamily::gnome); }
+
+Platform::FocuslessClipboard* GnomeDesktop::focuslessClipboard() {
+  return WlClipboard::isInstalled() ? &clipboard : nullptr;
+}

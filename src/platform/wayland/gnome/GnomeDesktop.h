@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/wayland/WaylandDesktop.h"
+#include "platform/wayland/gnome/WlClipboard.h"
 
 namespace Portal {
 class GlobalShortcut;
@@ -52,9 +53,12 @@ class GnomeDesktop : public WaylandDesktop {
   QString name() const override { return QStringLiteral("GNOME"); }
   Platform::GlobalKey& globalKey() override { return key; }
   Platform::Capture& capture() override { return captureTool; }
+  // mutter has no data-control protocol: wl-clipboard reaches its clipboard.
+  Platform::FocuslessClipboard* focuslessClipboard() override;
   QString noTrayMessage() const override;
 
  private:
   GnomeGlobalKey key;
   GnomeCapture captureTool;
+  WlClipboard clipboard;
 };
