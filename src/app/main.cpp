@@ -11,6 +11,9 @@
 #include "ui/Popover.h"
 
 int main(int argc, char* argv[]) {
+  // The desktop's own file chooser through the xdg-desktop-portal; the platform theme it
+  // wraps is still the desktop's. A theme the user chose is kept.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME")) qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brevio"));
   QApplication::setApplicationVersion(QStringLiteral(BREVIO_VERSION));
@@ -23,6 +26,7 @@ int main(int argc, char* argv[]) {
   if (instance.handOverToRunning()) return 0;
 
   Ui::setUp();
+  Ui::followDesktopTheme();
 
   AppDelegate delegate;
   QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::reopen);

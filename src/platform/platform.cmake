@@ -4,6 +4,5 @@ file(GLOB _platform CONFIGURE_DEPENDS ${HERE}/*.cpp ${HERE}/*.h ${HERE}/x11/*.cp
 add_library(brevio_platform STATIC ${_platform})
 pkg_check_modules(BREVIO_PLATFORM_DEPS REQUIRED IMPORTED_TARGET x11 xi xtst xcb atspi-2 gobject-2.0 gio-2.0 dbus-1)
 target_link_libraries(brevio_platform
-  PUBLIC brevio_core Qt6::Gui
-  PRIVATE Qt6::DBus
+  PUBLIC brevio_core Qt6::Gui Qt6::DBus
   PRIVATE PkgConfig::BREVIO_PLATFORM_DEPS brevio_flags)

@@ -46,8 +46,6 @@ QString AppState::rawValue(Tab tab) {
     field = value;                               \
     Q_EMIT signal();                             \
   }
-BREVIO_SETTER(setTab, tab_, Tab, tabChanged)
-BREVIO_SETTER(setSourceText, sourceText_, const QString&, sourceTextChanged)
 BREVIO_SETTER(setSourceLabel, sourceLabel_, const QString&, sourceLabelChanged)
 BREVIO_SETTER(setMode, mode_, Brevio::SummaryMode, modeChanged)
 BREVIO_SETTER(setLength, length_, double, lengthChanged)
@@ -56,6 +54,22 @@ BREVIO_SETTER(setOutput, output_, const QString&, outputChanged)
 BREVIO_SETTER(setIsWorking, isWorking_, bool, isWorkingChanged)
 BREVIO_SETTER(setStatus, status_, const QString&, statusChanged)
 #undef BREVIO_SETTER
+
+// An error is about what the user had in front of them: another source text or
+// another tab leaves it behind.
+void AppState::setTab(Tab value) {
+  if (tab_ == value) return;
+  tab_ = value;
+  Q_EMIT tabChanged();
+  setErrorMessage(QString());
+}
+
+void AppState::setSourceText(const QString& value) {
+  if (sourceText_ == value) return;
+  sourceText_ = value;
+  Q_EMIT sourceTextChanged();
+  setErrorMessage(QString());
+}
 
 void AppState::setErrorMessage(const QString& value) {
   if (errorMessage_.isNull() == value.isNull() && errorMessage_ == value) return;

@@ -8,6 +8,10 @@ ColumnLayout {
     objectName: "captureTab"
     spacing: 10
 
+    function focusStart() {
+        if (captureWindow.enabled) captureWindow.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     Item { Layout.fillHeight: true }
     RowLayout {
         objectName: "captureButtons"
@@ -15,25 +19,23 @@ ColumnLayout {
         spacing: 8
         enabled: !AppState.isWorking
 
-        Button {
+        ActionButton {
+            id: captureWindow
             objectName: "captureWindow"
             text: qsTr("Active Window")
             icon.source: Icons.url("macwindow")
-            icon.color: palette.buttonText
             onClicked: AppState.capture(ScreenGrab.Kind.window)
         }
-        Button {
+        ActionButton {
             objectName: "captureScreen"
             text: qsTr("Full Screen")
             icon.source: Icons.url("display")
-            icon.color: palette.buttonText
             onClicked: AppState.capture(ScreenGrab.Kind.screen)
         }
-        Button {
+        ActionButton {
             objectName: "captureSelection"
             text: qsTr("Select Area")
             icon.source: Icons.url("viewfinder.rectangular")
-            icon.color: palette.buttonText
             onClicked: AppState.capture(ScreenGrab.Kind.selection)
         }
     }

@@ -9,6 +9,8 @@ ColumnLayout {
     objectName: "clipboardTab"
     spacing: 6
 
+    function focusStart() { editor.forceActiveFocus(Qt.OtherFocusReason) }
+
     // After every change of the text while this tab is shown, an unnamed text
     // becomes "Pasted text". It runs once the current writes are done, so Clear
     // (text, label, output emptied in turn) ends with the label "Pasted text".
@@ -25,8 +27,9 @@ ColumnLayout {
         Layout.fillHeight: true
         radius: 8
         color: Theme.textBackground
-        border.color: Theme.frameStroke
-        border.width: 1
+        // The editor's frame is its focus ring.
+        border.color: editor.activeFocus ? Theme.focusRing : Theme.frameStroke
+        border.width: editor.activeFocus ? 2 : 1
 
         ScrollView {
             anchors.fill: parent
@@ -43,12 +46,24 @@ ColumnLayout {
                 padding: 4
                 background: null
                 selectByMouse: true
+                activeFocusOnTab: true
+                Accessible.name: qsTr("Source text")
+                // Tab moves on to the next control; the source text never gets a tab typed into it.
+                Keys.onTabPressed: (event) => {
+                    editor.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    event.accepted = true
+                }
+                Keys.onBacktabPressed: (event) => {
+                    editor.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                    event.accepted = true
+                }
                 onTextChanged: if (text !== AppState.sourceText) AppState.sourceText = text
             }
         }
 
         Label {
             objectName: "editorPlaceholder"
+            Accessible.ignored: true
             visible: AppState.sourceText === ""
             anchors.left: parent.left
             anchors.top: parent.top
@@ -62,20 +77,17 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
 
-        Button {
+        ActionButton {
             objectName: "useClipboard"
             text: qsTr("Use Clipboard")
             icon.source: Icons.url("doc.on.clipboard")
-            icon.color: palette.buttonText
-            focusPolicy: Qt.NoFocus
             onClicked: AppState.useClipboard()
         }
-        Button {
+        ActionButton {
             objectName: "clear"
             text: qsTr("Clear")
             flat: true
             enabled: AppState.sourceText !== ""
-            focusPolicy: Qt.NoFocus
             onClicked: Views.clearSource()
         }
         Item { Layout.fillWidth: true }

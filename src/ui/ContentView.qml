@@ -12,6 +12,48 @@ Pane {
     padding: 0
     focus: true
 
+    // Qt Quick's controls keep the palette they started with: the scheme's colours are
+    // bound here, so they follow a change of the desktop's preference.
+    palette.window: Theme.window
+    palette.windowText: Theme.text
+    palette.base: Theme.textBackground
+    palette.alternateBase: Theme.window
+    palette.text: Theme.text
+    palette.button: Theme.control
+    palette.buttonText: Theme.text
+    palette.brightText: Theme.onAccent
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.onAccent
+    palette.link: Theme.accent
+    palette.placeholderText: Theme.tertiary
+    palette.toolTipBase: Theme.textBackground
+    palette.toolTipText: Theme.text
+    palette.light: Qt.lighter(Theme.control, 1.1)
+    palette.midlight: Theme.control
+    palette.mid: Theme.controlStroke
+    palette.dark: Qt.darker(Theme.controlStroke, 1.3)
+    palette.shadow: "black"
+    palette.disabled.windowText: Theme.tertiary
+    palette.disabled.text: Theme.tertiary
+    palette.disabled.buttonText: Theme.tertiary
+    palette.disabled.highlight: Theme.controlStroke
+
+    // Each time the popover opens, the keyboard starts in the view's first field.
+    function focusStart() {
+        if (content.item && content.item.focusStart) content.item.focusStart()
+    }
+    Connections {
+        target: root.Window.window
+        function onVisibleChanged() { if (root.Window.window.visible) root.focusStart() }
+    }
+    Component.onCompleted: Qt.callLater(root.focusStart)
+
+    // Escape closes the popover from anywhere in it.
+    Shortcut {
+        sequence: "Escape"
+        onActivated: root.Window.window.hide()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -25,6 +67,7 @@ Pane {
             Layout.bottomMargin: 10
 
             Image {
+                Accessible.ignored: true
                 source: Icons.url("text.quote", Theme.accent)
                 sourceSize: Qt.size(16, 16)
             }
@@ -34,6 +77,7 @@ Pane {
             }
             Item { Layout.fillWidth: true }
             Image {
+                Accessible.ignored: true
                 source: Icons.url("lock.shield", Theme.secondary)
                 sourceSize: Qt.size(12, 12)
             }
@@ -53,6 +97,7 @@ Pane {
             Layout.fillWidth: true
             Layout.fillHeight: true
             sourceComponent: ModelManager.kind === ModelManager.Kind.ready ? mainView : setupView
+            onLoaded: if (root.Window.window && root.Window.window.visible) root.focusStart()
         }
 
         Divider {}
@@ -73,18 +118,29 @@ Pane {
                 color: Theme.secondary
             }
             Item { Layout.fillWidth: true }
-            Button {
+            ActionButton {
                 objectName: "quit"
                 text: qsTr("Quit")
                 flat: true
                 font: Theme.caption
                 palette.buttonText: Theme.accent
-                focusPolicy: Qt.NoFocus
+                Accessible.name: qsTr("Quit Brevio")
                 padding: 2
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
                 onClicked: Qt.quit()
             }
         }
+    }
+
+    // The popover's edge, so that it stands out against any window behind it.
+    Rectangle {
+        objectName: "edge"
+        anchors.fill: parent
+        color: "transparent"
+        border.width: 1
+        border.color: Theme.edge
+        z: 100
+        Accessible.ignored: true
     }
 
     Component {

@@ -13,6 +13,8 @@ Item {
     // True while a drag carrying a file is over the zone; only drives the highlight.
     property bool targeted: false
 
+    function focusStart() { chooseButton.forceActiveFocus(Qt.OtherFocusReason) }
+
     function choose() {
         chooser.open()
     }
@@ -55,6 +57,7 @@ Item {
         spacing: 8
 
         Image {
+            Accessible.ignored: true
             Layout.alignment: Qt.AlignHCenter
             source: Icons.url("square.and.arrow.down.on.square", Theme.secondary)
             sourceSize: Qt.size(26, 26)
@@ -64,7 +67,8 @@ Item {
             text: qsTr("Drop a PDF, TXT, DOCX, RTF or image here")
             font: Theme.callout
         }
-        Button {
+        ActionButton {
+            id: chooseButton
             objectName: "chooseFile"
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Choose File\u2026")

@@ -24,6 +24,19 @@ Item {
         }
     }
 
+    // Where the keyboard starts: the shown tab's first field.
+    function focusStart() {
+        if (sourceArea.item && sourceArea.item.focusStart) sourceArea.item.focusStart()
+        else tabPicker.forceActiveFocus()
+    }
+
+    // Ctrl+Return summarizes from anywhere, the source text included.
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: summarizeButton.visible && summarizeButton.enabled
+        onActivated: AppState.summarize()
+    }
+
     // A changed style or length re-runs a finished summary, unless one is running.
     function rerun() {
         if (AppState.sourceText === "") return
@@ -44,7 +57,10 @@ Item {
         spacing: 10
 
         SegmentedPicker {
+            id: tabPicker
             objectName: "tabPicker"
+            tabs: true
+            name: qsTr("Source")
             labels: Views.tabLabels
             icons: ["doc.on.clipboard", "doc.text", "globe", "viewfinder"]
             currentIndex: AppState.tab
@@ -52,6 +68,7 @@ Item {
         }
 
         Loader {
+            id: sourceArea
             objectName: "sourceArea"
             Layout.fillWidth: true
             Layout.preferredHeight: 130
@@ -67,6 +84,7 @@ Item {
 
             SegmentedPicker {
                 objectName: "stylePicker"
+                name: qsTr("Style")
                 labels: Views.modeLabels
                 currentIndex: AppState.mode
                 onActivated: (index) => AppState.mode = index
@@ -90,8 +108,9 @@ Item {
                     stepSize: 1
                     snapMode: Slider.SnapAlways
                     value: AppState.length
-                    focusPolicy: Qt.NoFocus
                     onMoved: AppState.length = value
+                    Accessible.name: qsTr("Length")
+                    FocusRing { radiusOfTarget: 4 }
                 }
                 Label {
                     objectName: "lengthLabel"
@@ -121,7 +140,7 @@ Item {
                     visible: AppState.sourceText === ""
                     Layout.fillWidth: true
                 }
-                Button {
+                ActionButton {
                     id: stopButton
                     objectName: "stop"
                     visible: AppState.isWorking
@@ -129,7 +148,7 @@ Item {
                     flat: true
                     onClicked: AppState.stop()
                 }
-                Button {
+                ActionButton {
                     id: summarizeButton
                     objectName: "summarize"
                     visible: !AppState.isWorking

@@ -9,6 +9,11 @@ ColumnLayout {
     objectName: "modelSetupView"
     spacing: 14
 
+    function focusStart() {
+        if (retry.visible) retry.forceActiveFocus(Qt.OtherFocusReason)
+        else if (download.visible) download.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     readonly property bool downloading: ModelManager.kind === ModelManager.Kind.downloading
     readonly property bool failed: ModelManager.kind === ModelManager.Kind.failed
 
@@ -16,6 +21,7 @@ ColumnLayout {
 
     Image {
         objectName: "setupIcon"
+        Accessible.ignored: true
         Layout.alignment: Qt.AlignHCenter
         source: Icons.url("arrow.down.circle", Theme.accent)
         sourceSize: Qt.size(42, 42)
@@ -38,6 +44,7 @@ ColumnLayout {
 
     ProgressBar {
         objectName: "progressBar"
+        Accessible.name: qsTr("Download progress")
         visible: setup.downloading
         Layout.fillWidth: true
         Layout.leftMargin: 50
@@ -68,7 +75,8 @@ ColumnLayout {
         font: Theme.caption
         color: Theme.red
     }
-    Button {
+    ActionButton {
+        id: retry
         objectName: "retry"
         visible: setup.failed
         Layout.alignment: Qt.AlignHCenter
@@ -76,7 +84,8 @@ ColumnLayout {
         onClicked: ModelManager.start()
     }
 
-    Button {
+    ActionButton {
+        id: download
         objectName: "download"
         visible: !setup.downloading && !setup.failed
         Layout.alignment: Qt.AlignHCenter

@@ -21,11 +21,13 @@ ColumnLayout {
         Layout.fillHeight: true
         radius: 8
         color: Theme.textBackground
-        border.color: Theme.frameStroke
-        border.width: 1
+        border.color: outputText.activeFocus ? Theme.focusRing : Theme.frameStroke
+        border.width: outputText.activeFocus ? 2 : 1
 
         Label {
             objectName: "errorText"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             visible: panel.shown === "error"
             anchors.fill: parent
             padding: 12
@@ -38,21 +40,50 @@ ColumnLayout {
         }
 
         ScrollView {
+            id: scroll
             objectName: "outputScroll"
             visible: panel.shown === "output"
             anchors.fill: parent
             anchors.margins: 1
             clip: true
             contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            // The bar only when the summary is longer than the frame.
+            ScrollBar.vertical.policy: outputText.height > scroll.availableHeight ? ScrollBar.AlwaysOn
+                                                                                  : ScrollBar.AlwaysOff
+
+            // Streaming text keeps the end in view, unless the user has scrolled up to read.
+            readonly property Flickable flick: contentItem
+            property bool follow: true
+            property bool moving: false
+            function toEnd() {
+                moving = true
+                flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+                moving = false
+            }
+            Connections {
+                target: scroll.flick
+                function onContentYChanged() {
+                    if (!scroll.moving)
+                        scroll.follow = scroll.flick.contentY + scroll.flick.height >= scroll.flick.contentHeight - 4
+                }
+                function onContentHeightChanged() { if (scroll.follow) scroll.toEnd() }
+            }
+            Connections {
+                target: AppState
+                // A new summary starts at its beginning and is followed again.
+                function onOutputChanged() { if (AppState.output === "") scroll.follow = true }
+            }
 
             TextEdit {
+                id: outputText
                 objectName: "outputText"
-                width: parent.width
+                width: scroll.availableWidth
                 padding: 12
                 readOnly: true
                 selectByMouse: true
+                selectByKeyboard: true
                 persistentSelection: true
+                activeFocusOnTab: true
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.RichText
                 text: panel.shown === "output" ? Views.markdownHtml(AppState.output) : ""
@@ -61,6 +92,16 @@ ColumnLayout {
                 selectionColor: palette.highlight
                 selectedTextColor: palette.highlightedText
                 onLinkActivated: (link) => Views.openLink(link)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: qsTr("Summary")
+                Keys.onTabPressed: (event) => {
+                    outputText.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    event.accepted = true
+                }
+                Keys.onBacktabPressed: (event) => {
+                    outputText.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                    event.accepted = true
+                }
             }
         }
 
@@ -100,39 +141,37 @@ ColumnLayout {
         objectName: "outputActions"
         Layout.alignment: Qt.AlignHCenter
         spacing: 8
-        enabled: AppState.output !== "" && !AppState.isWorking
+        // Never on a summary that an error hides.
+        enabled: AppState.output !== "" && !AppState.isWorking && AppState.errorMessage === ""
 
-        Button {
+        ActionButton {
             objectName: "copyMarkdown"
             text: qsTr("Copy Markdown")
             icon.source: Icons.url("doc.on.doc")
-            icon.color: palette.buttonText
             font: Theme.caption
-            focusPolicy: Qt.NoFocus
             onClicked: AppState.copyMarkdown()
         }
-        Button {
+        ActionButton {
             objectName: "dailyNote"
             text: qsTr("Daily Note")
             icon.source: Icons.url("note.text.badge.plus")
-            icon.color: palette.buttonText
             font: Theme.caption
-            focusPolicy: Qt.NoFocus
             onClicked: AppState.appendToDailyNote()
         }
-        Button {
+        ActionButton {
             objectName: "replaceClipboard"
             text: qsTr("Replace Clipboard")
             icon.source: Icons.url("arrow.triangle.2.circlepath")
-            icon.color: palette.buttonText
             font: Theme.caption
-            focusPolicy: Qt.NoFocus
             onClicked: AppState.replaceClipboard()
         }
     }
 
     Label {
         objectName: "statusLine"
+        // A status bar: its changing text reaches screen readers.
+        Accessible.role: Accessible.StatusBar
+        Accessible.name: text.trim()
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         text: AppState.toast !== "" ? AppState.toast

@@ -1,12 +1,14 @@
 #include "ui/Popover.h"
 
+#include <QtQml/qqmlextensionplugin.h>
+
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "ui/Icons.h"
+#include "ui/Theme.h"
 
 // The QML module is static: its plugin is linked in and imported here, so
 // whoever uses these entry points has the module without further set-up.
@@ -19,7 +21,10 @@ QUrl contentViewUrl() { return QUrl(QStringLiteral("qrc:/Brevio/UI/ContentView.q
 void setUp() {
   QQuickStyle::setStyle(QStringLiteral("Fusion"));
   Icons::setUpTheme();
+  Theme::apply(false);
 }
+
+void followDesktopTheme() { Theme::followDesktop(); }
 
 void prepareEngine(QQmlEngine* engine) {
   if (!engine->imageProvider(QStringLiteral("icon")))

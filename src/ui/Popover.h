@@ -23,8 +23,11 @@ inline constexpr int popoverHeight = 640;
 // "qrc:/Brevio/UI/ContentView.qml": the root view.
 QUrl contentViewUrl();
 
-// The Qt Quick Controls style (Fusion) and the icon theme; call once before the first engine.
+// The Qt Quick Controls style (Fusion), the icon theme and the light colours; call once
+// before the first engine.
 void setUp();
+// From then on the colours follow the desktop's light or dark preference (the application).
+void followDesktopTheme();
 
 // Adds the icon provider to an engine that shows these views (createPopoverWindow does it).
 void prepareEngine(QQmlEngine* engine);

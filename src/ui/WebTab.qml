@@ -8,8 +8,12 @@ ColumnLayout {
     objectName: "webTab"
     spacing: 8
 
+    function focusStart() { address.forceActiveFocus(Qt.OtherFocusReason) }
+
     TextField {
+        id: address
         objectName: "address"
+        Accessible.name: qsTr("Web address")
         Layout.fillWidth: true
         text: AppState.urlString
         placeholderText: "https://example.com/article"
@@ -20,12 +24,11 @@ ColumnLayout {
         Keys.onReturnPressed: AppState.fetchURL()
         Keys.onEnterPressed: AppState.fetchURL()
     }
-    Button {
+    ActionButton {
         objectName: "fetch"
         // "&&" shows one ampersand; a single one would mark a mnemonic.
         text: qsTr("Fetch && Summarize")
         icon.source: Icons.url("arrow.down.doc")
-        icon.color: palette.buttonText
         enabled: Views.trimmedBlanks(AppState.urlString) !== "" && !AppState.isWorking
         onClicked: AppState.fetchURL()
     }

@@ -18,6 +18,8 @@ qt_add_qml_module(brevio_ui
     CaptureTab.qml
     OutputPanel.qml
     SegmentedPicker.qml
+    FocusRing.qml
+    ActionButton.qml
     Divider.qml
   SOURCES
     ${HERE}/Markdown.cpp ${HERE}/MarkdownInline.cpp ${HERE}/Markdown.h
@@ -65,6 +67,8 @@ target_link_libraries(brevio-ui-screenshots PRIVATE brevio_ui Qt6::Test brevio_f
 add_custom_target(screenshots
   COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-desktop --no-xvfb --
     $<TARGET_FILE:brevio-ui-screenshots> ${CMAKE_BINARY_DIR}/screenshots
+  COMMAND ${CMAKE_COMMAND} -E env QT_SCALE_FACTOR=2 ${PROJECT_SOURCE_DIR}/tests/support/with-desktop --no-xvfb --
+    $<TARGET_FILE:brevio-ui-screenshots> ${CMAKE_BINARY_DIR}/screenshots/hidpi
   DEPENDS brevio-ui-screenshots
-  COMMENT "Rendering the popover's views to ${CMAKE_BINARY_DIR}/screenshots"
+  COMMENT "Rendering the popover's views in both themes, at 1x and 2x, to ${CMAKE_BINARY_DIR}/screenshots"
   VERBATIM)

@@ -70,6 +70,46 @@ class TestAppState : public QObject {
     QVERIFY(outputs.count() > 5);  // streamed piece by piece
   }
 
+  // An error belongs to the text and tab it was about; other changes keep it.
+  void errorClearsWithAnotherSourceOrTab_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("new source text") << 0 << false;
+    QTest::newRow("same source text") << 1 << true;
+    QTest::newRow("other tab") << 2 << false;
+    QTest::newRow("same tab") << 3 << true;
+    QTest::newRow("label") << 4 << true;
+    QTest::newRow("style") << 5 << true;
+  }
+  void errorClearsWithAnotherSourceOrTab() {
+    QFETCH(int, change);
+    QFETCH(bool, kept);
+    AppState state;
+    state.setSourceText(QStringLiteral("text"));
+    state.setErrorMessage(QStringLiteral("Failed."));
+    switch (change) {
+      case 0:
+        state.setSourceText(QStringLiteral("other text"));
+        break;
+      case 1:
+        state.setSourceText(QStringLiteral("text"));
+        break;
+      case 2:
+        state.setTab(AppState::Tab::web);
+        break;
+      case 3:
+        state.setTab(AppState::Tab::clipboard);
+        break;
+      case 4:
+        state.setSourceLabel(QStringLiteral("Clipboard"));
+        break;
+      case 5:
+        state.setMode(Brevio::SummaryMode::tldr);
+        break;
+    }
+    QCOMPARE(state.errorMessage(), kept ? QStringLiteral("Failed.") : QString());
+  }
+
   void refusals_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("model");

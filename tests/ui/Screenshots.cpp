@@ -1,5 +1,6 @@
 // Renders every state of the popover's views offscreen into PNG files:
-//   brevio-ui-screenshots OUTPUT_DIR
+//   brevio-ui-screenshots OUTPUT_DIR      (OUTPUT_DIR/light, OUTPUT_DIR/dark)
+// QT_SCALE_FACTOR=2 renders them as on a HiDPI screen.
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include "ViewHarness.h"
 #include "model/ModelManager.h"
 #include "state/AppState.h"
+#include "ui/Theme.h"
 
 namespace {
 
@@ -151,6 +153,13 @@ const QList<Shot> shots = {
        ready(m);
        s.setTab(AppState::Tab::capture);
      }},
+    {"focus-ring",
+     [](AppState& s, ModelManager& m) {
+       ready(m);
+       s.setSourceText(sampleSource);
+       s.setSourceLabel(QStringLiteral("Clipboard"));
+     },
+     [](QQuickWindow* window) { ViewHarness::find(window, QStringLiteral("stylePicker"))->forceActiveFocus(); }},
     {"tab-capture-working",
      [](AppState& s, ModelManager& m) {
        ready(m);
@@ -171,26 +180,31 @@ int main(int argc, char** argv) {
   QDir().mkpath(out);
   QTextStream err(stderr);
   int failures = 0;
-  for (const Shot& shot : shots) {
-    ViewHarness::resetAppState();
-    ModelManager::shared().setState(ModelManager::State::idle());
-    shot.set(AppState::shared(), ModelManager::shared());
-    auto window = ViewHarness::createPopover();
-    if (!window) {
-      err << "could not load the popover for " << shot.name << "\n";
-      ++failures;
-      continue;
+  for (const bool dark : {false, true}) {
+    const QString folder = out + (dark ? QStringLiteral("/dark") : QStringLiteral("/light"));
+    QDir().mkpath(folder);
+    Theme::apply(dark);
+    for (const Shot& shot : shots) {
+      ViewHarness::resetAppState();
+      ModelManager::shared().setState(ModelManager::State::idle());
+      shot.set(AppState::shared(), ModelManager::shared());
+      auto window = ViewHarness::createPopover();
+      if (!window) {
+        err << "could not load the popover for " << shot.name << "\n";
+        ++failures;
+        continue;
+      }
+      if (shot.after) shot.after(window.get());
+      QTest::qWait(100);
+      const QImage image = window->grabWindow();
+      const QString path = folder + u'/' + shot.name + QStringLiteral(".png");
+      if (image.isNull() || !image.save(path)) {
+        err << "could not write " << path << "\n";
+        ++failures;
+        continue;
+      }
+      QTextStream(stdout) << path << "\n";
     }
-    if (shot.after) shot.after(window.get());
-    QTest::qWait(100);
-    const QImage image = window->grabWindow();
-    const QString path = out + u'/' + shot.name + QStringLiteral(".png");
-    if (image.isNull() || !image.save(path)) {
-      err << "could not write " << path << "\n";
-      ++failures;
-      continue;
-    }
-    QTextStream(stdout) << path << "\n";
   }
   ViewHarness::resetAppState();
   return failures == 0 ? 0 : 1;

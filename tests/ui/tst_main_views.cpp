@@ -115,7 +115,8 @@ class TestMainViews : public QObject {
     QCOMPARE(isShown(QStringLiteral("sourceInfo")), !info.isEmpty());
     if (!info.isEmpty()) QCOMPARE(text(item(QStringLiteral("sourceInfo"))), info);
 
-    // Return is the default action while Summarize is enabled.
+    // Return is the default action while Summarize is enabled (outside the editor, which takes it).
+    item(QStringLiteral("stylePicker"))->forceActiveFocus();
     press(Qt::Key_Return);
     QTRY_COMPARE(model->runs(), enabled && !source.trimmed().isEmpty() ? 1 : 0);
     if (enabled && source.trimmed().isEmpty())
@@ -142,6 +143,7 @@ class TestMainViews : public QObject {
     QVERIFY(state.isWorking());
     QVERIFY(isUsable(QStringLiteral("stop")));
     QVERIFY(!isShown(QStringLiteral("summarize")));
+    item(QStringLiteral("stylePicker"))->forceActiveFocus();
     press(Qt::Key_Return);  // no second run while one is running
     QTest::qWait(50);
     QCOMPARE(model->runs(), 1);
@@ -212,7 +214,8 @@ class TestMainViews : public QObject {
     QTest::newRow("waiting for the first token") << none << none << true << none << "progress" << false << " ";
     QTest::newRow("streaming") << none << out << true << none << "outputScroll" << false << "Summarizing…";
     QTest::newRow("finished") << none << out << false << none << "outputScroll" << true << " ";
-    QTest::newRow("error over output") << "Failed." << out << false << none << "errorText" << true << " ";
+    // The actions never act on a summary the error hides.
+    QTest::newRow("error over output") << "Failed." << out << false << none << "errorText" << false << " ";
     QTest::newRow("error while working") << "Failed." << out << true << none << "errorText" << false
                                          << "Summarizing…";
     QTest::newRow("toast over status") << none << out << true << "Markdown copied" << "outputScroll" << false
@@ -243,7 +246,8 @@ class TestMainViews : public QObject {
     state.setIsWorking(false);
   }
 
-  // Clear empties text, label and output; the editor then names the empty text "Pasted text".
+  // Clear empties text, label and output, and the error about them goes too; the editor
+  // then names the empty text "Pasted text".
   void clearLeavesPastedText() {
     state.setSourceText(QStringLiteral("From the clipboard"));
     state.setSourceLabel(QStringLiteral("Clipboard"));
@@ -254,7 +258,7 @@ class TestMainViews : public QObject {
     QCOMPARE(state.sourceText(), QString());
     QCOMPARE(state.output(), QString());
     QTRY_COMPARE(state.sourceLabel(), QStringLiteral("Pasted text"));
-    QCOMPARE(state.errorMessage(), QStringLiteral("An old error"));
+    QCOMPARE(state.errorMessage(), QString());
     QVERIFY(!isUsable(QStringLiteral("clear")));
   }
 
