@@ -15,6 +15,7 @@
 #include "app/PopoverPlacement.h"
 #include "app/PopoverWindow.h"
 #include "app/StartAtLogin.h"
+#include "app/TrayToolTip.h"
 #include "model/ModelManager.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
@@ -22,6 +23,7 @@
 #include "sources/ScreenGrab.h"
 #include "state/AppState.h"
 #include "state/HotkeyFlow.h"
+#include "ui/Views.h"
 
 namespace {
 
@@ -70,11 +72,16 @@ void AppDelegate::applicationDidFinishLaunching() {
         this, [this, position] { closeOnOutsideClick(position); }, Qt::QueuedConnection);
   });
   connect(&dismissal, &Platform::Dismissal::activationLost, this, [this] {
-    if (isPopoverShown()) performClose();
+    // The desktop's file chooser is another program's window: it takes the activation.
+    if (isPopoverShown() && !Views::isDialogOpen()) performClose();
   });
 
-  connect(&AppState::shared(), &AppState::hotKeyChanged, this, &AppDelegate::showHotKeyStatus);
+  // The tooltip says what the application is doing and whether its hot key works.
+  for (auto signal : {&AppState::hotKeyChanged, &AppState::isWorkingChanged, &AppState::statusChanged})
+    connect(&AppState::shared(), signal, this, &AppDelegate::showTrayToolTip);
+  connect(&ModelManager::shared(), &ModelManager::stateChanged, this, &AppDelegate::showTrayToolTip);
   registerHotKey();
+  showTrayToolTip();
 
   installOwnWindowHider();
 
@@ -100,15 +107,16 @@ void AppDelegate::registerHotKey() {
   AppState::shared().setHotKey(AppState::HotKeyStatus(int(status)), HotKey::shortcutText());
 }
 
-void AppDelegate::showHotKeyStatus() {
+void AppDelegate::showTrayToolTip() {
   if (!statusItem) return;
-  // A key that does not work is said here too, where the user looks first.
   const AppState& state = AppState::shared();
+  const ModelManager& models = ModelManager::shared();
+  TrayToolTip::Facts facts{models.kind(), models.fraction(), state.isWorking(), state.status(), {}};
+  // A key that does not work is said here too, where the user looks first.
   const auto status = HotKey::Status(int(state.hotKeyStatus()));
-  const bool broken = status == HotKey::Status::inUse || status == HotKey::Status::unavailable;
-  statusItem->setToolTip(broken ? QStringLiteral("Brevio\n") +
-                                      Platform::DesktopTexts::hotkeyFooter(status, state.hotKeyText())
-                                : QStringLiteral("Brevio"));
+  if (status == HotKey::Status::inUse || status == HotKey::Status::unavailable)
+    facts.hotKeyTrouble = Platform::DesktopTexts::hotkeyFooter(status, state.hotKeyText());
+  statusItem->setToolTip(TrayToolTip::text(facts));
 }
 
 void AppDelegate::nameTrayIcon() {
@@ -208,7 +216,8 @@ bool AppDelegate::isOwnWindowAt(QPoint position) const {
 }
 
 void AppDelegate::closeOnOutsideClick(QPoint position) {
-  if (!isPopoverShown() || isOwnWindowAt(position)) return;
+  // Clicks in the desktop's file chooser land outside our windows.
+  if (!isPopoverShown() || isOwnWindowAt(position) || Views::isDialogOpen()) return;
   performClose();
   sinceOutsideClose.start();
 }

@@ -45,7 +45,7 @@ class AppDelegate : public QObject {
 
   // Takes the hot key (again) and tells AppState how that went.
   void registerHotKey();
-  void showHotKeyStatus();
+  void showTrayToolTip();
   void closeOnOutsideClick(QPoint globalPosition);
   bool isOwnWindowAt(QPoint globalPosition) const;
   void nameTrayIcon();

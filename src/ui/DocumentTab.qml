@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Shapes
+import Qt.labs.platform as Desktop
 import Brevio.UI
 
 // A drop zone for one file, and a chooser.
@@ -96,14 +96,18 @@ Item {
         }
     }
 
-    FileDialog {
+    // The desktop's own chooser (the xdg-desktop-portal's, through Qt's portal theme),
+    // or Qt's full-size file dialog where there is none; the popover stays open meanwhile.
+    Desktop.FileDialog {
         id: chooser
         objectName: "chooser"
         title: qsTr("Choose a document")
-        fileMode: FileDialog.OpenFile
+        fileMode: Desktop.FileDialog.OpenFile
         nameFilters: Views.fileNameFilters
-        modality: Qt.ApplicationModal
+        folder: Views.chooserFolder()
+        modality: Qt.WindowModal
         parentWindow: tab.Window.window
-        onAccepted: if (selectedFile.toString() !== "") AppState.loadFile(selectedFile)
+        onVisibleChanged: Views.setDialogOpen(visible)
+        onAccepted: if (chooser.file.toString() !== "") AppState.loadFile(chooser.file)
     }
 }

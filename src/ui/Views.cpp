@@ -1,8 +1,11 @@
 #include "ui/Views.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
+#include <QStandardPaths>
 
 #include "core/Text.h"
 #include "platform/DesktopTexts.h"
@@ -83,6 +86,20 @@ QString Views::sourceInfo(const QString& label, int words) {
   return label + QStringLiteral(" \u00b7 ") + QString::number(words) +
          (words == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
 }
+
+QUrl Views::chooserFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return QUrl::fromLocalFile(documents);
+  return QUrl::fromLocalFile(QDir::homePath());
+}
+
+namespace {
+bool dialogOpen = false;
+}  // namespace
+
+void Views::setDialogOpen(bool open) { dialogOpen = open; }
+
+bool Views::isDialogOpen() { return dialogOpen; }
 
 QString Views::markdownHtml(const QString& output) { return Markdown::html(Markdown::render(output)); }
 

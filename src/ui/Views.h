@@ -42,6 +42,12 @@ class Views : public QObject {
   // "Pasted text · 1 word", "Pasted text · 3 words".
   Q_INVOKABLE static QString sourceInfo(const QString& label, int words);
 
+  // Where the document chooser starts: the Documents folder, or home where there is none.
+  Q_INVOKABLE static QUrl chooserFolder();
+  // Whether a dialog of ours is up (the popover stays open while it is).
+  Q_INVOKABLE static void setDialogOpen(bool open);
+  static bool isDialogOpen();
+
   // The output's rich text for the output panel.
   Q_INVOKABLE static QString markdownHtml(const QString& output);
   // Opens a link of the summary in the browser or mail program; other schemes are ignored.

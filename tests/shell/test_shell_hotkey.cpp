@@ -71,7 +71,7 @@ class HotKeyShellTest : public QObject {
   void aKeyHeldByAnotherProgramIsSaid() {
     QJsonObject p = driver.probe();
     QCOMPARE(field(p, "hotKeyStatus"), QStringLiteral("inUse"));
-    QCOMPARE(p[u"tray"][u"toolTip"].toString(), QStringLiteral("Brevio\n") + inUse);
+    QCOMPARE(p[u"tray"][u"toolTip"].toString(), QStringLiteral("Brevio\nReady\n") + inUse);
     QVERIFY(openWithIcon());
     // Opening tried the key again; the other program still has it.
     p = driver.probe();
@@ -97,7 +97,7 @@ class HotKeyShellTest : public QObject {
     SHELL_WAIT(driver, field(p, "hotKeyStatus") == QStringLiteral("registered") && showsText(p, hint), 5000);
     const QJsonObject p = driver.probe();
     QVERIFY(!showsText(p, inUse));
-    QCOMPARE(p[u"tray"][u"toolTip"].toString(), QStringLiteral("Brevio"));
+    QCOMPARE(p[u"tray"][u"toolTip"].toString(), QStringLiteral("Brevio\nReady"));
 
     // And the key works: the flow runs and opens the popover.
     QVERIFY(closeByDesktopClick());

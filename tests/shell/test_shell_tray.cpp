@@ -104,7 +104,7 @@ class TrayTest : public QObject {
   void trayIconAppearsInTheTray() {
     const QJsonObject p = driver.probe();
     QVERIFY(p[u"tray"][u"available"].toBool());
-    QCOMPARE(p[u"tray"][u"toolTip"].toString(), QStringLiteral("Brevio"));
+    QCOMPARE(p[u"tray"][u"toolTip"].toString(), QStringLiteral("Brevio\nReady"));
     // trayer: 120 pixels at the top right of the screen, 28 high.
     const QRect screen = ShellDriver::screenGeometry();
     QVERIFY2(icon.top() >= 0 && icon.bottom() < 28 && icon.left() >= screen.width() - 120,
