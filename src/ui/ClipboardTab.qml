@@ -32,9 +32,23 @@ ColumnLayout {
         border.width: editor.activeFocus ? 2 : 1
 
         ScrollView {
+            id: editorScroll
             anchors.fill: parent
             anchors.margins: 1
             clip: true
+            ScrollBar.vertical: ScrollBar {
+                parent: editorScroll
+                x: editorScroll.width - width
+                y: editorScroll.topPadding
+                height: editorScroll.availableHeight
+                active: editorScroll.ScrollBar.horizontal.active
+                Accessible.name: qsTr("Scroll the source text")
+            }
+            ScrollBar.horizontal: ScrollBar {
+                parent: editorScroll
+                visible: false
+                Accessible.ignored: true
+            }
 
             TextArea {
                 id: editor

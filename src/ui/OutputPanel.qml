@@ -48,8 +48,19 @@ ColumnLayout {
             clip: true
             contentWidth: availableWidth
             // The bar only when the summary is longer than the frame.
-            ScrollBar.vertical.policy: outputText.height > scroll.availableHeight ? ScrollBar.AlwaysOn
-                                                                                  : ScrollBar.AlwaysOff
+            ScrollBar.vertical: ScrollBar {
+                parent: scroll
+                x: scroll.width - width
+                y: scroll.topPadding
+                height: scroll.availableHeight
+                policy: outputText.height > scroll.availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                Accessible.name: qsTr("Scroll the summary")
+            }
+            ScrollBar.horizontal: ScrollBar {
+                parent: scroll
+                visible: false
+                Accessible.ignored: true
+            }
 
             // Streaming text keeps the end in view, unless the user has scrolled up to read.
             readonly property Flickable flick: contentItem
@@ -167,18 +178,25 @@ ColumnLayout {
         }
     }
 
-    Label {
-        objectName: "statusLine"
-        // A status bar: its changing text reaches screen readers.
-        Accessible.role: Accessible.StatusBar
-        Accessible.name: text.trim()
+    // A status bar: its changing text reaches screen readers.
+    Item {
         Layout.fillWidth: true
-        horizontalAlignment: Text.AlignHCenter
-        text: AppState.toast !== "" ? AppState.toast
-            : (AppState.isWorking && AppState.output !== "") ? AppState.status : " "
-        textFormat: Text.PlainText
-        elide: Text.ElideRight
-        font: Theme.caption
-        color: Theme.secondary
+        implicitHeight: statusLine.implicitHeight
+        Accessible.role: Accessible.StatusBar
+        Accessible.name: statusLine.text.trim() !== "" ? statusLine.text : qsTr("Status")
+
+        Label {
+            id: statusLine
+            objectName: "statusLine"
+            anchors.fill: parent
+            horizontalAlignment: Text.AlignHCenter
+            text: AppState.toast !== "" ? AppState.toast
+                : (AppState.isWorking && AppState.output !== "") ? AppState.status : " "
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font: Theme.caption
+            color: Theme.secondary
+            Accessible.ignored: true
+        }
     }
 }

@@ -47,55 +47,62 @@ FocusScope {
 
         Repeater {
             model: picker.labels
-            delegate: AbstractButton {
-                id: segment
+            // Tabs are page tabs to a screen reader, options radio buttons.
+            delegate: Loader {
                 required property int index
                 required property string modelData
-                readonly property bool current: index === picker.currentIndex
-                objectName: "segment:" + modelData
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                implicitHeight: 26
-                text: modelData
-                font: Theme.callout
-                checkable: false
-                checked: current
-                focusPolicy: Qt.NoFocus
-                onClicked: picker.activated(index)
-
-                Accessible.role: picker.tabs ? Accessible.PageTab : Accessible.RadioButton
-                Accessible.name: modelData
-                Accessible.checkable: true
-                Accessible.checked: current
-                Accessible.selected: current
-
-                background: Rectangle {
-                    radius: 5
-                    color: segment.current ? Theme.accent : segment.down ? Qt.darker(Theme.control, 1.08) : Theme.control
-                    border.width: 1
-                    border.color: segment.current ? Theme.accent : Theme.controlStroke
+                sourceComponent: picker.tabs ? tabSegment : optionSegment
+                onLoaded: {
+                    item.index = index
+                    item.label = modelData
                 }
-                contentItem: Row {
-                    spacing: 5
-                    Image {
-                        id: icon
-                        visible: picker.icons.length > segment.index
-                        anchors.verticalCenter: parent.verticalCenter
-                        source: visible ? Icons.url(picker.icons[segment.index],
-                                                    segment.current ? Theme.onAccent : Theme.text) : ""
-                        sourceSize: Qt.size(14, 14)
-                    }
-                    Label {
-                        id: label
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: segment.text
-                        font: segment.font
-                        color: segment.current ? Theme.onAccent : Theme.text
-                    }
-                }
-                leftPadding: Math.max(4, (width - contentItem.implicitWidth) / 2)
-                rightPadding: 4
             }
+        }
+    }
+
+    Component {
+        id: tabSegment
+        TabButton {
+            id: segment
+            property int index: 0
+            property string label: ""
+            objectName: "segment:" + label
+            text: label
+            Accessible.name: label
+            focusPolicy: Qt.NoFocus
+            checkable: false
+            checked: index === picker.currentIndex
+            implicitHeight: 26
+            font: Theme.callout
+            onClicked: picker.activated(index)
+            background: SegmentBackground { segment: segment }
+            contentItem: SegmentContent { segment: segment; icons: picker.icons }
+            leftPadding: Math.max(4, (width - contentItem.implicitWidth) / 2)
+            rightPadding: 4
+        }
+    }
+    Component {
+        id: optionSegment
+        RadioButton {
+            id: segment
+            property int index: 0
+            property string label: ""
+            objectName: "segment:" + label
+            text: label
+            Accessible.name: label
+            focusPolicy: Qt.NoFocus
+            checkable: false
+            checked: index === picker.currentIndex
+            implicitHeight: 26
+            font: Theme.callout
+            onClicked: picker.activated(index)
+            indicator: null
+            background: SegmentBackground { segment: segment }
+            contentItem: SegmentContent { segment: segment; icons: picker.icons }
+            leftPadding: Math.max(4, (width - contentItem.implicitWidth) / 2)
+            rightPadding: 4
         }
     }
 

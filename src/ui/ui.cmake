@@ -20,6 +20,8 @@ qt_add_qml_module(brevio_ui
     SegmentedPicker.qml
     FocusRing.qml
     ActionButton.qml
+    SegmentBackground.qml
+    SegmentContent.qml
     Divider.qml
   SOURCES
     ${HERE}/Markdown.cpp ${HERE}/MarkdownInline.cpp ${HERE}/Markdown.h

@@ -183,7 +183,9 @@ class TrayTest : public QObject {
     QCOMPARE(ShellDriver::focusedWindow(), driver.probe()[u"popover"][u"window"].toString().toULongLong());
   }
 
-  void aClickInOurOwnFileDialogKeepsThePopover() {
+  // The chooser is a window of its own (the desktop's, through the portal, or Qt's
+  // full-size dialog where there is none); the popover stays while it is up.
+  void theFileChooserKeepsThePopover() {
     QVERIFY(openWithIcon());
     ShellDriver::click(
         ShellDriver::itemShowing(driver.probe(), QStringLiteral("Document"), QStringLiteral("Button")).center());
@@ -193,16 +195,43 @@ class TrayTest : public QObject {
              .isEmpty(),
         5000);
     ShellDriver::click(choose.center());
-    QRect title;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(title = ShellDriver::itemShowing(driver.probe(), QStringLiteral("Choose a document"))).isEmpty(), 5000);
-    ShellDriver::screenshot(QStringLiteral("file-dialog"));
-    ShellDriver::click(title.center());
+    QByteArray found;
+    auto chooser = [&found] {
+      found.clear();
+      ShellDriver::run(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("^Choose a document$")},
+                       &found, 3000);
+      return found.trimmed().split('\n').value(0);
+    };
+    QByteArray window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = chooser()).isEmpty(), 15000);
+    QByteArray geometry;
+    ShellDriver::run(QStringLiteral("xdotool"),
+                     {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(window)},
+                     &geometry);
+    const QRect popover = ShellDriver::rect(driver.probe()[u"popover"][u"geometry"]);
+    int width = 0, height = 0;
+    for (const QByteArray& line : geometry.split('\n')) {
+      if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+      if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+    }
+    QTest::qWait(500);
+    ShellDriver::screenshot(QStringLiteral("file-chooser"));
+    // A click in it keeps the popover; Escape closes only the chooser.
+    ShellDriver::xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::fromLatin1(window),
+                          QString::number(width / 2), QString::number(height / 2), QStringLiteral("click"),
+                          QStringLiteral("1")});
     QTest::qWait(600);
     QVERIFY(shown(driver.probe()));
-    QVERIFY(!ShellDriver::itemShowing(driver.probe(), QStringLiteral("Choose a document")).isEmpty());
-    ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QCOMPARE(ShellDriver::rect(driver.probe()[u"popover"][u"geometry"]), popover);
+    ShellDriver::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(window),
+                          QStringLiteral("key"), QStringLiteral("Escape")});
+    QTRY_VERIFY_WITH_TIMEOUT(chooser().isEmpty(), 5000);
     QTest::qWait(300);
+    QVERIFY(shown(driver.probe()));
+    // Wider than the popover, with room for its columns.
+    QVERIFY2(width >= 600 && height >= 350, geometry.constData());
     ShellDriver::click(
         ShellDriver::itemShowing(driver.probe(), QStringLiteral("Clipboard"), QStringLiteral("Button")).center());
   }

@@ -128,15 +128,6 @@ const QList<Shot> shots = {
        s.setTab(AppState::Tab::document);
      },
      dragFileOver},
-    {"tab-document-chooser",
-     [](AppState& s, ModelManager& m) {
-       ready(m);
-       s.setTab(AppState::Tab::document);
-     },
-     [](QQuickWindow* window) {
-       QMetaObject::invokeMethod(ViewHarness::find(window, QStringLiteral("documentTab")), "choose");
-       QTest::qWait(500);
-     }},
     {"tab-web-empty",
      [](AppState& s, ModelManager& m) {
        ready(m);

@@ -1,0 +1,170 @@
+// The real popover as a screen reader meets it: the application on the
+// accessibility bus, its tree read over AT-SPI. Every element a user can act on
+// has a name and a role; the source text, the pickers and the status line are
+// what they say they are.
+#include <atspi/atspi.h>
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QTest>
+
+#include "ShellDriver.h"
+
+namespace {
+
+struct Element {
+  QString role;
+  QString name;
+  bool showing = false;
+  int actions = 0;
+  bool text = false;
+};
+
+QString owned(gchar* text) {
+  const QString result = QString::fromUtf8(text ? text : "");
+  g_free(text);
+  return result;
+}
+
+void collect(AtspiAccessible* node, int depth, QList<Element>& out) {
+  if (!node || depth > 40) return;
+  Element e;
+  e.role = owned(atspi_accessible_get_role_name(node, nullptr));
+  e.name = owned(atspi_accessible_get_name(node, nullptr));
+  if (AtspiStateSet* states = atspi_accessible_get_state_set(node)) {
+    e.showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    g_object_unref(states);
+  }
+  if (AtspiAction* action = atspi_accessible_get_action_iface(node)) {
+    e.actions = atspi_action_get_n_actions(action, nullptr);
+    g_object_unref(action);
+  }
+  if (AtspiText* text = atspi_accessible_get_text_iface(node)) {
+    e.text = true;
+    g_object_unref(text);
+  }
+  out << e;
+  const int children = atspi_accessible_get_child_count(node, nullptr);
+  for (int i = 0; i < children; ++i) {
+    AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+    collect(child, depth + 1, out);
+    if (child) g_object_unref(child);
+  }
+}
+
+// The tree of the application whose accessible name is `name`; empty while it is not on the bus.
+QList<Element> treeOf(const QString& name) {
+  QList<Element> out;
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+  for (int i = 0; i < apps; ++i) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+    if (!app) continue;
+    if (owned(atspi_accessible_get_name(app, nullptr)).compare(name, Qt::CaseInsensitive) == 0) collect(app, 0, out);
+    g_object_unref(app);
+  }
+  g_object_unref(desktop);
+  return out;
+}
+
+const QStringList actionableRoles{"push button", "toggle button", "radio button", "check box", "page tab",
+                                  "slider",      "entry",         "text",         "combo box", "spin button"};
+
+}  // namespace
+
+class AccessibilityTest : public QObject {
+  Q_OBJECT
+
+  ShellDriver driver;
+  QList<Element> tree;
+
+  const Element* named(const QString& role, const QString& name) const {
+    for (const Element& e : tree)
+      if (e.showing && e.role == role && e.name == name) return &e;
+    return nullptr;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    // The accessibility bus first, or the application never joins it.
+    QByteArray address;
+    QCOMPARE(ShellDriver::run(
+                 QStringLiteral("gdbus"),
+                 {"call", "--session", "-d", "org.a11y.Bus", "-o", "/org/a11y/bus", "-m", "org.a11y.Bus.GetAddress"},
+                 &address),
+             0);
+    QVERIFY(atspi_init() >= 0);
+    ShellDriver::installModel(QStringLiteral("answer"));
+    QVERIFY(driver.launch(QString(), {QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")}));
+    SHELL_WAIT(driver, p[u"popover"][u"visible"].toBool() && p[u"popover"][u"active"].toBool(), 10000);
+    // The tree fills in as the bridge registers the window's items.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000) {
+      tree = treeOf(QStringLiteral("brevio"));
+      bool editor = false;
+      for (const Element& e : tree) editor = editor || (e.showing && e.name == u"Source text");
+      if (editor) break;
+      QTest::qWait(200);
+    }
+    QVERIFY2(!tree.isEmpty(), "the application is not on the accessibility bus");
+  }
+
+  void everyActionableElementHasAName() {
+    QStringList unnamed;
+    int actionable = 0;
+    for (const Element& e : tree) {
+      if (!e.showing || !(e.actions > 0 || actionableRoles.contains(e.role))) continue;
+      ++actionable;
+      if (e.name.trimmed().isEmpty()) unnamed << e.role;
+    }
+    QVERIFY2(actionable >= 12, qPrintable(QString::number(actionable)));
+    QVERIFY2(unnamed.isEmpty(), qPrintable(u"unnamed: "_qs + unnamed.join(u", ")));
+  }
+
+  void controlsSayWhatTheyAre_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("name");
+    for (const char* tab : {"Clipboard", "Document", "Web", "Capture"})
+      QTest::addRow("tab %s", tab) << "page tab" << tab;
+    for (const char* style : {"3 Bullets", "Executive", "TL;DR", "Actions"})
+      QTest::addRow("style %s", style) << "radio button" << style;
+    QTest::newRow("slider") << "slider"
+                            << "Length";
+    QTest::newRow("summarize") << "push button"
+                               << "Summarize";
+    QTest::newRow("quit") << "push button"
+                          << "Quit Brevio";
+    QTest::newRow("status line") << "status bar" << QString();
+  }
+  void controlsSayWhatTheyAre() {
+    QFETCH(QString, role);
+    QFETCH(QString, name);
+    if (name.isEmpty()) {
+      bool found = false;
+      for (const Element& e : tree) found = found || (e.showing && e.role == role);
+      QVERIFY2(found, qPrintable(role));
+      return;
+    }
+    QVERIFY2(named(role, name), qPrintable(role + u": "_qs + name));
+  }
+
+  // The source text is text a screen reader can read and edit.
+  void theSourceTextIsText() {
+    const Element* editor = nullptr;
+    for (const Element& e : tree)
+      if (e.showing && e.name == u"Source text") editor = &e;
+    QVERIFY(editor);
+    QVERIFY(editor->text);
+  }
+};
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  AccessibilityTest test;
+  const int result = QTest::qExec(&test, argc, argv);
+  atspi_exit();
+  return result;
+}
+
+#include "test_shell_accessibility.moc"
