@@ -63,7 +63,7 @@ grep -qx "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" "$work/contents" |
 # Depends names what the programs load or run, not only what they link.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -e 's/^ *//' -e 's/ .*//')
 for p in libqt6core6 libpoppler-qt6-3 libtesseract5 tesseract-ocr-eng unzip maim qml6-module-qtquick-controls \
-  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel libssl3; do
+  qml6-module-qt-labs-platform qt6-xdgdesktopportal-platformtheme libssl3; do
   grep -qx "$p" <<<"$depends" || fail "Depends lacks $p"
 done
 ! grep -q '^libllama\|^libggml' <<<"$depends" || fail "llama.cpp is a dependency, not inside the programs"
