@@ -14,6 +14,7 @@ namespace {
 
 struct Element {
   QString role;
+  QString content;  // the text of a text element
   QString name;
   bool showing = false;
   int actions = 0;
@@ -41,6 +42,7 @@ void collect(AtspiAccessible* node, int depth, QList<Element>& out) {
   }
   if (AtspiText* text = atspi_accessible_get_text_iface(node)) {
     e.text = true;
+    e.content = owned(atspi_text_get_text(text, 0, -1, nullptr));
     g_object_unref(text);
   }
   out << e;
@@ -156,6 +158,27 @@ class AccessibilityTest : public QObject {
       if (e.showing && e.name == u"Source text") editor = &e;
     QVERIFY(editor);
     QVERIFY(editor->text);
+  }
+
+  // Typed in and summarized with the keyboard, the summary is text a screen reader reads.
+  void theSummaryIsReadableText() {
+    const QString answer = ShellDriver::answer(QStringLiteral("answer"));
+    ShellDriver::xdotool({QStringLiteral("type"), QStringLiteral("Words to summarize")});
+    ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Return")});
+    SHELL_WAIT(driver, p[u"state"][u"output"].toString() == answer && !p[u"state"][u"isWorking"].toBool(), 30000);
+    const Element* summary = nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    while (!summary && timer.elapsed() < 10000) {
+      tree = treeOf(QStringLiteral("brevio"));
+      for (const Element& e : tree)
+        if (e.showing && e.name == u"Summary" && e.text && !e.content.isEmpty()) summary = &e;
+      if (!summary) QTest::qWait(200);
+    }
+    QVERIFY(summary);
+    // What it reads is the shown text: the first words of the answer, without Markdown marks.
+    const QString firstWords = answer.section(u' ', 0, 2).remove(u'*');
+    QVERIFY2(summary->content.contains(firstWords), qPrintable(summary->content));
   }
 };
 

@@ -1,6 +1,8 @@
 // The main view, its source tabs and the output panel, driven offscreen with
 // the model ready and a stand-in for the language model.
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -98,8 +100,8 @@ class TestMainViews : public QObject {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("info");
     QTest::newRow("empty") << QString() << false << QString();
-    QTest::newRow("only spaces and newlines") << QStringLiteral("   \n  ") << true
-                                              << QStringLiteral("Pasted text · 0 words");
+    QTest::newRow("only spaces and newlines")
+        << QStringLiteral("   \n  ") << true << QStringLiteral("Pasted text · 0 words");
     QTest::newRow("one word") << QStringLiteral("word") << true << QStringLiteral("Pasted text · 1 word");
     QTest::newRow("words") << QStringLiteral("three short words") << true << QStringLiteral("Pasted text · 3 words");
   }
@@ -216,12 +218,11 @@ class TestMainViews : public QObject {
     QTest::newRow("finished") << none << out << false << none << "outputScroll" << true << " ";
     // The actions never act on a summary the error hides.
     QTest::newRow("error over output") << "Failed." << out << false << none << "errorText" << false << " ";
-    QTest::newRow("error while working") << "Failed." << out << true << none << "errorText" << false
-                                         << "Summarizing…";
-    QTest::newRow("toast over status") << none << out << true << "Markdown copied" << "outputScroll" << false
-                                       << "Markdown copied";
-    QTest::newRow("toast when finished") << none << out << false << "Clipboard replaced" << "outputScroll" << true
-                                         << "Clipboard replaced";
+    QTest::newRow("error while working") << "Failed." << out << true << none << "errorText" << false << "Summarizing…";
+    QTest::newRow("toast over status") << none << out << true << "Markdown copied"
+                                       << "outputScroll" << false << "Markdown copied";
+    QTest::newRow("toast when finished") << none << out << false << "Clipboard replaced"
+                                         << "outputScroll" << true << "Clipboard replaced";
   }
   void outputPanelPrecedence() {
     QFETCH(QString, error);
@@ -401,6 +402,26 @@ class TestMainViews : public QObject {
     QCOMPARE(titles, (QStringList{"Documents", "PDF", "Plain text", "RTF", "Images", "Text", "DOCX", "Markdown"}));
     for (const char* pattern : {"*.pdf", "*.txt", "*.rtf", "*.png", "*.jpg", "*.heic", "*.docx", "*.md", "*.csv"})
       QVERIFY2(filters.first().contains(QString::fromLatin1(pattern)), pattern);
+  }
+
+  // The chooser starts in the Documents folder, or at home where there is none.
+  void chooserStartsInDocuments() {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const QUrl withoutDocuments = Views::chooserFolder();
+    QDir(home.path()).mkdir(QStringLiteral("Documents"));
+    const QUrl withDocuments = Views::chooserFolder();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QCOMPARE(withoutDocuments, QUrl::fromLocalFile(home.path()));
+    QCOMPARE(withDocuments, QUrl::fromLocalFile(home.filePath(QStringLiteral("Documents"))));
+
+    state.setTab(AppState::Tab::document);
+    QTRY_VERIFY(isShown(QStringLiteral("documentTab")));
+    QObject* chooser = item(QStringLiteral("documentTab"))->findChild<QObject*>(QStringLiteral("chooser"));
+    QCOMPARE(chooser->property("folder").toUrl(), Views::chooserFolder());
   }
 };
 
