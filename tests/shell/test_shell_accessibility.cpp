@@ -5,6 +5,7 @@
 #include <atspi/atspi.h>
 
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -179,6 +180,19 @@ class AccessibilityTest : public QObject {
     // What it reads is the shown text: the first words of the answer, without Markdown marks.
     const QString firstWords = answer.section(u' ', 0, 2).remove(u'*');
     QVERIFY2(summary->content.contains(firstWords), qPrintable(summary->content));
+  }
+
+  // A confirmation in the status line is the status bar's name, which screen readers announce.
+  void theStatusLineSaysItsMessage() {
+    ShellDriver::click(
+        ShellDriver::itemShowing(driver.probe(), QStringLiteral("Copy Markdown"), QStringLiteral("Button")).center());
+    SHELL_WAIT(driver, p[u"popover"][u"texts"].toArray().contains(QStringLiteral("Markdown copied")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this] {
+          tree = treeOf(QStringLiteral("brevio"));
+          return named(QStringLiteral("status bar"), QStringLiteral("Markdown copied")) != nullptr;
+        }(),
+        5000);
   }
 };
 
