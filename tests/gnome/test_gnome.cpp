@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtDBus>
@@ -23,6 +24,7 @@
 #include "platform/wayland/gnome/GnomeKeybinding.h"
 #include "platform/wayland/gnome/WlClipboard.h"
 #include "sources/ScreenGrab.h"
+#include "sources/SelectionGrabber.h"
 
 namespace {
 
@@ -268,6 +270,32 @@ class GnomeTest : public QObject {
     // Neither our capture file nor the portal's picture stays behind.
     QVERIFY(QDir::temp().entryList({QStringLiteral("brevio-*")}).isEmpty());
     QCOMPARE(picturesUnder(QDir::homePath()), picturesBefore);
+  }
+
+  void textSelectedInAGtkEditorArrivesThroughAccessibility() {
+    if (QStandardPaths::findExecutable(QStringLiteral("zenity")).isEmpty()) QSKIP("zenity is not installed");
+    QTemporaryDir dir;
+    QFile text(dir.filePath(QStringLiteral("words.txt")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("  Accessible words on GNOME\n");
+    text.close();
+    QProcess editor;
+    editor.start(QStringLiteral("zenity"), {QStringLiteral("--text-info"), QStringLiteral("--editable"),
+                                            QStringLiteral("--filename=") + text.fileName()});
+    QVERIFY(editor.waitForStarted());
+    QVERIFY(SelectionGrabber::isTrusted());
+    // Focused once it is on screen; then Control-A selects its text.
+    const bool selected = QTest::qWaitFor(
+        [&] {
+          keys.press({0xffe3, 0x61});
+          return QTest::qWaitFor([] { return SelectionGrabber::axSelectedText().has_value(); }, 300);
+        },
+        10000);
+    const std::optional<QString> answer = SelectionGrabber::axSelectedText();
+    editor.kill();
+    editor.waitForFinished();
+    QVERIFY(selected);
+    QCOMPARE(answer, std::optional<QString>(QStringLiteral("Accessible words on GNOME")));
   }
 
   void aPrimarySelectionNoWindowOwnsIsNeverTaken() {
