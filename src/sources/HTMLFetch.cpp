@@ -1,12 +1,15 @@
+#include <zlib.h>
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
 #include "core/AppError.h"
+#include "core/Input.h"
 #include "core/Text.h"
 #include "sources/HTMLText.h"
 
@@ -17,13 +20,53 @@ namespace {
 constexpr int timeoutMilliseconds = 20'000;
 constexpr qsizetype readerTextThreshold = 80;
 
-QString decodeBody(const QByteArray& body) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8(body);
-  if (!utf8.hasError()) return text;
-  // Every byte sequence is valid Latin-1.
-  return QString::fromLatin1(body);
-}
+// The client's words for a body it could not inflate, with the reason it leaves out.
+constexpr char decompressionFailed[] = "Decompression failed: ";
+
+// A gzip or zlib body inflated as it arrives; any other body passes unchanged.
+class Inflater {
+ public:
+  explicit Inflater(bool compressed) : compressed(compressed) {
+    if (compressed) inflateInit2(&stream, 15 + 32);  // gzip or zlib, told by the header
+  }
+  ~Inflater() {
+    if (compressed) inflateEnd(&stream);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  // Appends what `piece` holds to `out`, stopping once `out` reaches `limit`;
+  // false when the compressed data is damaged.
+  bool add(const QByteArray& piece, QByteArray& out, qint64 limit) {
+    if (!compressed) {
+      out += piece;
+      return true;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.constData()));
+    stream.avail_in = uInt(piece.size());
+    while (!ended && out.size() < limit) {
+      char buffer[64 << 10];
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      const int result = inflate(&stream, Z_NO_FLUSH);
+      out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+      if (result == Z_STREAM_END)
+        ended = true;
+      else if (result == Z_BUF_ERROR)
+        break;  // needs more input
+      else if (result != Z_OK)
+        return false;
+    }
+    return true;
+  }
+  // True unless a compressed body stopped before its end.
+  bool complete() const { return !compressed || ended; }
+
+ private:
+  bool compressed;
+  bool ended = false;
+  z_stream stream{};
+};
 
 QUrl parseAddress(const QString& typed) {
   QString address = Text::trimmed(typed);
@@ -45,6 +88,9 @@ QString fetch(const QString& urlText) {
 
   QNetworkRequest request(url);
   request.setTransferTimeout(timeoutMilliseconds);
+  // Asked for by name, so the client leaves the body compressed and it is inflated
+  // here, piece by piece, only up to the limit.
+  request.setRawHeader("Accept-Encoding", "gzip, deflate");
   request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Mozilla/5.0 (Macintosh) Brevio/1.0"));
 
   // A manager of its own for this one request: its cookies die with it, and it
@@ -52,8 +98,40 @@ QString fetch(const QString& urlText) {
   QNetworkAccessManager manager;
   QEventLoop loop;
   std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  // Bounded, so the client waits for us instead of piling the body up unread.
+  reply->setReadBufferSize(1 << 20);
+  // The body is taken as it arrives, up to the limit (after decompression); the
+  // whole response has the timeout as its deadline, not only each silence.
+  QByteArray body;
+  bool tooLarge = false, late = false, damaged = false;
+  std::unique_ptr<Inflater> inflater;
+  auto take = [&](const QByteArray& piece) {
+    if (tooLarge || damaged) return;
+    if (!inflater) {
+      const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+      inflater = std::make_unique<Inflater>(encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate");
+    }
+    damaged = !inflater->add(piece, body, Input::textLimit + 1);
+    tooLarge = body.size() > Input::textLimit;
+    if (tooLarge || damaged) reply->abort();
+  };
+  QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] { take(reply->readAll()); });
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+    late = true;
+    reply->abort();
+  });
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  deadline.start(timeoutMilliseconds);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (tooLarge)
+    throw AppError(Input::tooLargeMessage(QStringLiteral("The page"), QStringLiteral("pages"), Input::textLimit));
+  if (damaged)
+    throw AppError(QLatin1String(decompressionFailed) + QStringLiteral("the page's compressed body is damaged."));
+  // Qt names its own abort, and the transfer timeout's, "Operation canceled".
+  if (late || reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+    throw AppError(QStringLiteral("The server did not answer in time."));
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid()) {
@@ -62,7 +140,12 @@ QString fetch(const QString& urlText) {
   }
   if (reply->error() != QNetworkReply::NoError) throw AppError(reply->errorString());
 
-  const QString text = readerText(decodeBody(reply->readAll()));
+  take(reply->readAll());
+  if (tooLarge)
+    throw AppError(Input::tooLargeMessage(QStringLiteral("The page"), QStringLiteral("pages"), Input::textLimit));
+  if (damaged || (inflater && !inflater->complete()))
+    throw AppError(QLatin1String(decompressionFailed) + QStringLiteral("the page's compressed body is damaged."));
+  const QString text = readerText(Input::decodeText(std::move(body)));
   if (Text::characterCount(text) < readerTextThreshold)
     throw AppError(QStringLiteral("Couldn't find readable text on that page."));
   return text;

@@ -67,6 +67,8 @@ QString recognize(const QImage& cgImage, const Budget& budget) {
   if (budget.expired()) throw AppError(tooLongMessage(budget));
   const OcrImage::Prepared prepared = OcrImage::prepare(OcrImage::bounded(cgImage));
   const QImage& grey = prepared.grey;
+  // A page of one shade (blank, or a black frame cleared) holds nothing to read.
+  if (OcrImage::isPlain(grey)) return {};
 
   tesseract::TessBaseAPI& api = recogniser();
   api.SetPageSegMode(tesseract::PSM_AUTO);

@@ -24,7 +24,9 @@ constexpr int kSmallLine = 17;                     // text rows of a line, in pi
 constexpr int kShortRun = 48;                      // longer runs of one brightness are margins, not text
 constexpr int kTextRowChanges = 8;                 // a row crossing text changes brightness more often
 constexpr qint64 kMaxEnlargedPixels = 40'000'000;  // bounds the memory and time of enlarging
-constexpr int kMaxSide = 32'000;                   // the recogniser's and Qt's own bound on a side
+constexpr int kMaxSide = 32'000;
+// A page is rendered within this: 144 dpi of an A2 poster. Larger pages hold larger type.
+constexpr qint64 kMaxPagePixels = 16'000'000;  // the recogniser's and Qt's own bound on a side
 
 // Qt refuses images past 256 MB of pixels by default, which turns away a 600-dpi
 // scan at 16 bits per channel or a large photo; the decode bound above keeps the
@@ -36,11 +38,11 @@ QString tooLargeMessage(const QString& path) {
          QStringLiteral(" is too large: Brevio reads images of up to %1 megapixels.").arg(maxDecodePixels / 1'000'000);
 }
 
-// The size that keeps the picture's shape within the recogniser's pixel bound.
-QSize fitted(QSize size) {
+// The size that keeps the picture's shape within `bound` pixels.
+QSize fitted(QSize size, qint64 bound = maxOcrPixels) {
   const qint64 pixels = qint64(size.width()) * size.height();
-  if (pixels <= maxOcrPixels && size.width() <= kMaxSide && size.height() <= kMaxSide) return size;
-  double scale = std::sqrt(double(maxOcrPixels) / double(pixels));
+  if (pixels <= bound && size.width() <= kMaxSide && size.height() <= kMaxSide) return size;
+  double scale = std::sqrt(double(bound) / double(pixels));
   scale = std::min({scale, double(kMaxSide) / size.width(), double(kMaxSide) / size.height()});
   return QSize(std::max(1, int(size.width() * scale)), std::max(1, int(size.height() * scale)));
 }
@@ -145,32 +147,39 @@ void clearDarkSurround(QImage& grey) {
   const int width = grey.width(), height = grey.height();
   const qint64 large = std::max<qint64>(qint64(width) * height / 100, 10000);
   std::vector<uchar> seen(size_t(width) * size_t(height), 0);
-  // Pixels as indices (y * width + x): the bitmap is bounded far below 2^32 pixels.
-  std::vector<uint32_t> stack, area;
-  auto dark = [&](int x, int y) { return grey.constScanLine(y)[x] < 128; };
-  auto visit = [&](int x, int y) {
-    if (x < 0 || y < 0 || x >= width || y >= height) return;
-    uchar& mark = seen[size_t(y) * size_t(width) + size_t(x)];
-    if (mark || !dark(x, y)) return;
-    mark = 1;
-    stack.push_back(uint32_t(y) * uint32_t(width) + uint32_t(x));
+  // Filled a run of a row at a time: time and memory follow the runs, not the pixels.
+  struct Run {
+    int y, from, to;  // [from, to)
+  };
+  std::vector<Run> runs;
+  std::vector<QPoint> seeds;
+  auto open = [&](int x, int y) {
+    return !seen[size_t(y) * size_t(width) + size_t(x)] && grey.constScanLine(y)[x] < 128;
   };
   auto fillFrom = [&](int x, int y) {
-    if (seen[size_t(y) * size_t(width) + size_t(x)] || !dark(x, y)) return;
-    area.clear();
-    visit(x, y);
-    while (!stack.empty()) {
-      const uint32_t p = stack.back();
-      stack.pop_back();
-      area.push_back(p);
-      const int px = int(p % uint32_t(width)), py = int(p / uint32_t(width));
-      visit(px + 1, py);
-      visit(px - 1, py);
-      visit(px, py + 1);
-      visit(px, py - 1);
+    if (!open(x, y)) return;
+    runs.clear();
+    seeds.assign(1, QPoint(x, y));
+    qint64 area = 0;
+    while (!seeds.empty()) {
+      const QPoint seed = seeds.back();
+      seeds.pop_back();
+      const int row = seed.y();
+      if (!open(seed.x(), row)) continue;
+      int from = seed.x(), to = seed.x() + 1;
+      while (from > 0 && open(from - 1, row)) --from;
+      while (to < width && open(to, row)) ++to;
+      std::fill(seen.begin() + qsizetype(row) * width + from, seen.begin() + qsizetype(row) * width + to, uchar(1));
+      runs.push_back({row, from, to});
+      area += to - from;
+      for (const int next : {row - 1, row + 1}) {
+        if (next < 0 || next >= height) continue;
+        for (int i = from; i < to; ++i)
+          if (open(i, next) && (i == from || !open(i - 1, next))) seeds.push_back(QPoint(i, next));
+      }
     }
-    if (qint64(area.size()) < large) return;
-    for (const uint32_t p : area) grey.scanLine(int(p / uint32_t(width)))[p % uint32_t(width)] = 255;
+    if (area < large) return;
+    for (const Run& run : runs) std::fill(grey.scanLine(run.y) + run.from, grey.scanLine(run.y) + run.to, uchar(255));
   };
   for (int x = 0; x < width; ++x) {
     fillFrom(x, 0);
@@ -219,7 +228,7 @@ double renderDpi(const QSizeF& points, double preferred) {
   if (!(points.width() > 0) || !(points.height() > 0)) return 0;
   const QSize full(int(std::min(1e9, points.width() * preferred / 72.0)),
                    int(std::min(1e9, points.height() * preferred / 72.0)));
-  const QSize size = fitted(full.expandedTo(QSize(1, 1)));
+  const QSize size = fitted(full.expandedTo(QSize(1, 1)), kMaxPagePixels);
   return std::min(preferred, preferred * double(size.width()) / double(full.width()));
 }
 
@@ -281,6 +290,18 @@ Prepared prepare(const QImage& image) {
     result.enlarged = true;
   }
   return result;
+}
+
+bool isPlain(const QImage& grey) {
+  uchar low = 255, high = 0;
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    const auto [least, most] = std::minmax_element(row, row + grey.width());
+    low = std::min(low, *least);
+    high = std::max(high, *most);
+    if (high - low > 8) return false;
+  }
+  return true;
 }
 
 }  // namespace OcrImage

@@ -22,8 +22,8 @@ QStringList fileSuffixes();
 // whatever its name says.
 bool hasImageSignature(const QString& path);
 
-// The resolution at which a page of `points` renders within the pixel bound,
-// `preferred` at most; 0 for a page without an area.
+// The resolution at which a page of `points` renders within the page's pixel bound
+// (16 megapixels: 144 dpi of an A2 page), `preferred` at most; 0 for a page without an area.
 double renderDpi(const QSizeF& points, double preferred);
 
 // The bitmap scaled down into the recogniser's pixel bound (unchanged when within it).
@@ -43,5 +43,8 @@ struct Prepared {
   bool enlarged = false;
 };
 Prepared prepare(const QImage& image);
+
+// True when an 8-bit grey bitmap is all of nearly one shade.
+bool isPlain(const QImage& grey);
 
 }  // namespace OcrImage

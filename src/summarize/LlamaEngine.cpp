@@ -5,11 +5,13 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <memory>
 
 #include "core/AppError.h"
+#include "core/Input.h"
 #include "core/Text.h"
 
 namespace {
@@ -211,8 +213,16 @@ void LlamaEngine::loadIfNeeded(const QString& path) {
   // Quitting abandons a load instead of waiting for it.
   modelParams.progress_callback = [](float, void* data) { return !static_cast<LlamaEngine*>(data)->stopping.load(); };
   modelParams.progress_callback_user_data = this;
+  // A pipe or device in the model's place would hold the load for ever.
+  const Input::File file = Input::File::open(path);
+  if (file.status() == Input::File::Status::notRegular)
+    throw AppError(Input::notRegularMessage(QFileInfo(path).fileName()));
   llama_model* loaded = llama_model_load_from_file(path.toUtf8().constData(), modelParams);
-  if (!loaded) throw AppError(QStringLiteral("Could not load the language model."));
+  if (!loaded) {
+    // A load abandoned for quitting says nothing about the file.
+    if (stopping.load()) throw AppError(QStringLiteral("Could not load the language model."));
+    throw ModelLoadError(QStringLiteral("Could not load the language model."));
+  }
   llama_context_params contextParams = llama_context_default_params();
   contextParams.n_ctx = contextLength;
   contextParams.n_batch = contextLength;

@@ -10,11 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include "core/AppError.h"
 #include "core/CancelToken.h"
 
 struct llama_model;
 struct llama_context;
 struct llama_vocab;
+
+// The model file is there but llama.cpp cannot load it (damaged, or no model at
+// all): the one failure a fresh download can mend.
+struct ModelLoadError : AppError {
+  using AppError::AppError;
+};
 
 // The local language model over llama.cpp, one generation at a time. The
 // engine's own thread loads the model ahead of a request (preload) and frees

@@ -1,6 +1,7 @@
 #include "TestServer.h"
 
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <QFile>
 #include <QSemaphore>
@@ -9,6 +10,8 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -78,7 +81,59 @@ class Connection : public QObject {
     } else if (behaviour == "short") {
       socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(n) + "\r\nConnection: close\r\n\r\n");
       socket->disconnectFromHost();
+    } else if (behaviour == "endless") {
+      // Chunked, never ending.
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n\r\n");
+      endless = true;
+      pump();
+    } else if (behaviour == "trickle") {
+      // One byte every 200 ms: never silent long enough for an idle timeout.
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n");
+      auto* timer = new QTimer(this);
+      connect(timer, &QTimer::timeout, this, [this] { socket->write("x"); });
+      timer->start(200);
+    } else if (behaviour == "gzipdamaged") {
+      const QByteArray body("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03garbage that does not inflate", 38);
+      answer("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n",
+             body);
+    } else if (behaviour == "gzipendless") {
+      // A gzip stream of spaces without end: each chunk inflates a thousandfold.
+      socket->write(
+          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\n"
+          "Transfer-Encoding: chunked\r\n\r\n");
+      gzip = std::make_unique<z_stream>();
+      deflateInit2(gzip.get(), 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+      endless = true;
+      pump();
+    } else if (behaviour == "model") {
+      // A GGUF header, then the usual pattern.
+      modelHeader = true;
+      send(n, n, true, Ending::close);
     }  // "stall": nothing
+  }
+
+  // The next piece of an endless body, as one chunk.
+  QByteArray endlessPiece() {
+    QByteArray data;
+    if (gzip) {
+      static const QByteArray spaces(1 << 20, ' ');
+      QByteArray out(1 << 20, '\0');
+      gzip->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(spaces.constData()));
+      gzip->avail_in = uInt(spaces.size());
+      gzip->next_out = reinterpret_cast<Bytef*>(out.data());
+      gzip->avail_out = uInt(out.size());
+      deflate(gzip.get(), Z_SYNC_FLUSH);
+      out.resize(out.size() - qsizetype(gzip->avail_out));
+      data = out;
+    } else {
+      data = QByteArray("<p>") + QByteArray(chunk, 'w') + "</p>\n";
+    }
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+  }
+
+  ~Connection() override {
+    if (gzip) deflateEnd(gzip.get());
   }
 
   void answer(const QByteArray& head, const QByteArray& body) {
@@ -99,10 +154,25 @@ class Connection : public QObject {
 
   // Keeps at most a few chunks queued in the socket, so neither side holds the body.
   void pump() {
+    if (endless) {
+      // A compressed piece is small: one per write, so other connections get their turn.
+      if (gzip) {
+        if (socket->bytesToWrite() == 0) socket->write(endlessPiece());
+        return;
+      }
+      while (socket->bytesToWrite() < 4 * chunk) socket->write(endlessPiece());
+      return;
+    }
     if (!streaming) return;
     while (sent < total && socket->bytesToWrite() < 4 * chunk) {
       const qint64 size = std::min(chunk, total - sent);
-      socket->write(pattern().constData() + sent % 251, size);
+      if (modelHeader && sent == 0 && size >= 8) {
+        // "GGUF", version 3, little-endian.
+        socket->write("GGUF\x03\x00\x00\x00", 8);
+        socket->write(pattern().constData() + 8, size - 8);
+      } else {
+        socket->write(pattern().constData() + sent % 251, size);
+      }
       sent += size;
     }
     if (sent < total || socket->bytesToWrite() > 0) return;
@@ -131,7 +201,8 @@ class Connection : public QObject {
   QTcpSocket* socket;
   TestServer* server;
   QByteArray head;
-  bool started = false, streaming = false;
+  bool started = false, streaming = false, endless = false, modelHeader = false;
+  std::unique_ptr<z_stream> gzip;
   Ending ending = Ending::close;
   qint64 announced = 0, total = 0, sent = 0;
 };

@@ -22,6 +22,11 @@ class Connection;
 //   /stallbody/N        Content-Length N, N/2 bytes, then nothing
 //   /pausefirst/N       200 with N bytes; the first such request pauses after N/2
 //                       bytes until releasePaused()
+//   /model/N            like /body/N, the first eight bytes a GGUF header
+//   /endless            an HTML body in chunks that never ends
+//   /trickle            an HTML body of 100,000 bytes, one byte every 200 ms
+//   /gzipdamaged        a gzip-encoded body that does not inflate
+//   /gzipendless        a gzip-encoded body inflating without end
 // Bodies are made as they are sent; byte i of a body is bodyByte(i).
 class TestServer {
  public:

@@ -1,0 +1,166 @@
+#include "Inputs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <QFile>
+#include <QFont>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace Inputs {
+
+void write(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
+
+void writeEncoded(const QByteArray& path, const QByteArray& bytes) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  if (::write(fd, bytes.constData(), size_t(bytes.size())) < 0) {
+  }
+  ::close(fd);
+}
+
+void sparse(const QString& path, qint64 size) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.resize(size);
+}
+
+void fifo(const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }
+
+namespace {
+
+void put16(QByteArray& out, quint16 v) {
+  out += char(v & 0xff);
+  out += char(v >> 8);
+}
+void put32(QByteArray& out, quint32 v) {
+  put16(out, quint16(v & 0xffff));
+  put16(out, quint16(v >> 16));
+}
+
+}  // namespace
+
+void docxBomb(const QString& path, qint64 inflated) {
+  // One block of XML deflated with a full flush is independent of what came
+  // before, so the same compressed block repeated inflates to many copies.
+  const qint64 blockSize = 1 << 20;
+  QByteArray block;
+  const QByteArray paragraph = "<w:p><w:r><w:t>All work and no play makes a dull document.</w:t></w:r></w:p>";
+  while (block.size() + paragraph.size() <= blockSize) block += paragraph;
+  block += QByteArray(blockSize - block.size(), ' ');
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  QByteArray compressed(blockSize, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(block.data());
+  z.avail_in = uInt(block.size());
+  z.next_out = reinterpret_cast<Bytef*>(compressed.data());
+  z.avail_out = uInt(compressed.size());
+  deflate(&z, Z_FULL_FLUSH);
+  compressed.resize(compressed.size() - qsizetype(z.avail_out));
+  deflateEnd(&z);
+  const qint64 copies = inflated / blockSize;
+  QByteArray stream;
+  for (qint64 i = 0; i < copies; ++i) stream += compressed;
+  stream += QByteArray("\x03\x00", 2);  // the final, empty block
+  const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(block.constData()), uInt(block.size()));
+  uLong crc = 0;
+  for (qint64 i = 0; i < copies; ++i) crc = crc32_combine(crc, blockCrc, blockSize);
+  const quint32 size = quint32(copies * blockSize);
+
+  const QByteArray name = "word/document.xml";
+  QByteArray zip;
+  put32(zip, 0x04034b50);
+  put16(zip, 20), put16(zip, 0), put16(zip, 8), put16(zip, 0), put16(zip, 0);
+  put32(zip, quint32(crc)), put32(zip, quint32(stream.size())), put32(zip, size);
+  put16(zip, quint16(name.size())), put16(zip, 0);
+  zip += name;
+  zip += stream;
+  const quint32 central = quint32(zip.size());
+  put32(zip, 0x02014b50);
+  put16(zip, 20), put16(zip, 20), put16(zip, 0), put16(zip, 8), put16(zip, 0), put16(zip, 0);
+  put32(zip, quint32(crc)), put32(zip, quint32(stream.size())), put32(zip, size);
+  put16(zip, quint16(name.size())), put16(zip, 0), put16(zip, 0), put16(zip, 0), put16(zip, 0);
+  put32(zip, 0), put32(zip, 0);
+  zip += name;
+  const quint32 centralSize = quint32(zip.size()) - central;
+  put32(zip, 0x06054b50);
+  put16(zip, 0), put16(zip, 0), put16(zip, 1), put16(zip, 1);
+  put32(zip, centralSize), put32(zip, central), put16(zip, 0);
+  write(path, zip);
+}
+
+void pdf(const QString& path, int pages, double width, double height, bool black) {
+  const QByteArray box = QByteArray::number(width) + ' ' + QByteArray::number(height);
+  const QByteArray content = black ? "0 0 0 rg 0 0 " + box + " re f" : QByteArray();
+  QList<QByteArray> objects;
+  QByteArray kids;
+  for (int i = 0; i < pages; ++i) kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+  objects << "<< /Type /Catalog /Pages 2 0 R >>";
+  objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+  objects << "<< >>";  // 3: shared resources
+  for (int i = 0; i < pages; ++i) {
+    objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + box + "] /Resources 3 0 R /Contents " +
+                   QByteArray::number(5 + 2 * i) + " 0 R >>";
+    objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  }
+  QByteArray out = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    offsets << out.size();
+    out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = out.size();
+  out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype offset : offsets) out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
+  write(path, out);
+}
+
+bool heicClaiming(const QString& path, int width, int height) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath(QStringLiteral("small.png"));
+  QImage small(64, 64, QImage::Format_RGB32);
+  small.fill(Qt::white);
+  small.save(png);
+  if (QProcess::execute(QStringLiteral("heif-enc"),
+                        {QStringLiteral("-q"), QStringLiteral("50"), png, QStringLiteral("-o"), path}) != 0)
+    return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  QByteArray bytes = file.readAll();
+  // "ispe": version and flags, then width and height, big-endian.
+  qsizetype at = bytes.indexOf("ispe");
+  bool patched = false;
+  while (at >= 0) {
+    for (int i = 0; i < 4; ++i) {
+      bytes[at + 8 + i] = char((quint32(width) >> (24 - 8 * i)) & 0xff);
+      bytes[at + 12 + i] = char((quint32(height) >> (24 - 8 * i)) & 0xff);
+    }
+    patched = true;
+    at = bytes.indexOf("ispe", at + 4);
+  }
+  file.seek(0);
+  file.write(bytes);
+  return patched;
+}
+
+QImage words(const QString& text, int width, int height, int textHeight) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(textHeight);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(textHeight, textHeight, width - 2 * textHeight, textHeight * 2), Qt::AlignLeft, text);
+  return image;
+}
+
+}  // namespace Inputs

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// Hostile and large inputs, made cheaply: sparse files and streams, never gigabytes
+// written out.
+namespace Inputs {
+
+void write(const QString& path, const QByteArray& bytes);
+// The same under a name given as bytes (it need not be UTF-8).
+void writeEncoded(const QByteArray& path, const QByteArray& bytes);
+// A file of `size` bytes that takes no space on disk.
+void sparse(const QString& path, qint64 size);
+void fifo(const QString& path);
+// A DOCX whose word/document.xml inflates to `inflated` bytes of one repeated
+// paragraph, from a file of about inflated / 1000 bytes.
+void docxBomb(const QString& path, qint64 inflated);
+// A PDF of `pages` pages of `width` × `height` points, blank or filled black.
+void pdf(const QString& path, int pages, double width, double height, bool black);
+// An HEIC whose header declares width × height pixels around a tiny picture; false
+// when no encoder is at hand.
+bool heicClaiming(const QString& path, int width, int height);
+// Black words on white, the text about `textHeight` pixels tall, on a canvas of
+// width × height.
+QImage words(const QString& text, int width, int height, int textHeight);
+
+}  // namespace Inputs
