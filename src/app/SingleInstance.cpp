@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int answerWaitMs = 3000;
+constexpr qint64 maxRequestBytes = 4096;
 
 bool askToShow(const QString& path) {
   QLocalSocket socket;
@@ -18,7 +19,7 @@ bool askToShow(const QString& path) {
   if (!socket.waitForBytesWritten(answerWaitMs)) return false;
   // The answer says the request was taken, not only written.
   while (!socket.canReadLine())
-    if (!socket.waitForReadyRead(answerWaitMs)) return false;
+    if (socket.bytesAvailable() > maxRequestBytes || !socket.waitForReadyRead(answerWaitMs)) return false;
   return socket.readLine().trimmed() == "ok";
 }
 
@@ -65,6 +66,8 @@ void SingleInstance::serve() {
         }
         socket->flush();
       }
+      // A request is one short line: a longer one, without its line feed, is no request.
+      if (socket->bytesAvailable() > maxRequestBytes) socket->abort();
     });
   }
 }

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -94,11 +95,15 @@ class ModelDownload : public QObject {
     if (!writeError.isEmpty()) return ModelManager::State::failed(writeError);
     // Only the transfer timeout cancels a reply that is still wanted; Qt calls
     // that "Operation canceled", which would tell the user the wrong thing.
-    if (error == QNetworkReply::OperationCanceledError) return ModelManager::State::failed(qt_error_string(ETIMEDOUT));
+    if (error == QNetworkReply::OperationCanceledError)
+      return ModelManager::State::failed(QStringLiteral("The server did not answer in time."));
     if (error != QNetworkReply::NoError && !(statusAttribute.isValid() && isStatusError(error)))
       return ModelManager::State::failed(reply->errorString());
     if (status != 200 || part.size() <= ModelManager::minimumModelBytes)
       return ModelManager::State::failed(QStringLiteral("Download failed (HTTP %1).").arg(status));
+    // Any large body is not a model: an error page, a file from the wrong address.
+    if (!part.startsWith(ModelManager::ggufMagic()))
+      return ModelManager::State::failed(QStringLiteral("Download failed: the file is not a language model."));
     if (!part.moveTo(ModelManager::modelPath())) return ModelManager::State::failed(part.error());
     return ModelManager::State::ready();
   }
@@ -132,6 +137,11 @@ class ModelDownload : public QObject {
 
 }  // namespace
 
+void ModelManager::modelDidNotLoad() {
+  modelIsBad = true;
+  setState(State::failed(QStringLiteral("The language model file could not be loaded. Retry to download it again.")));
+}
+
 ModelManager::~ModelManager() {
   if (superseded) superseded->store(true);
   for (QThread* queue : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {
@@ -145,6 +155,7 @@ void ModelManager::start() {
   // its temporary file, and whatever it already posted is ignored.
   if (superseded) superseded->store(true);
   if (delegateQueue) delegateQueue->quit();
+  if (std::exchange(modelIsBad, false)) QFile::remove(modelPath());
   superseded = std::make_shared<std::atomic<bool>>(false);
   setState(State::downloading(0.0));
   auto* queue = new QThread(this);

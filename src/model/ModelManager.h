@@ -72,6 +72,12 @@ class ModelManager : public QObject {
 
   // A downloaded file is kept only when it is larger than this.
   static constexpr qint64 minimumModelBytes = 100'000'000;
+  // ... and begins with these bytes (GGUF's magic).
+  static QByteArray ggufMagic() { return QByteArrayLiteral("GGUF"); }
+
+  // The model file is in place but does not load: the state becomes failed with
+  // an offer to download it again, and the next start() removes the bad file first.
+  void modelDidNotLoad();
 
  Q_SIGNALS:
   void stateChanged();
@@ -86,4 +92,5 @@ class ModelManager : public QObject {
   // Raised when a later start() replaces the latest download (or the manager
   // goes away); its thread stops, and state changes it posted are dropped.
   std::shared_ptr<std::atomic<bool>> superseded;
+  bool modelIsBad = false;
 };

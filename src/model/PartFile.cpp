@@ -53,15 +53,33 @@ qint64 PartFile::size() const {
   return qint64(info.st_size);
 }
 
+bool PartFile::startsWith(const QByteArray& bytes) const {
+  QByteArray head(bytes.size(), '\0');
+  return fd >= 0 && ::pread(fd, head.data(), size_t(head.size()), 0) == ssize_t(head.size()) && head == bytes;
+}
+
 bool PartFile::moveTo(const QString& destination) {
   // Durable before it has the model's name: a power cut must not leave a
   // truncated model where readiness only checks that a file exists.
   if (::fdatasync(fd) != 0) return fail();
   const QByteArray target = QFile::encodeName(destination);
-  ::unlink(target.constData());
   if (path.isEmpty()) {
+    // A name of its own first, then one rename over whatever is there: two
+    // downloads finishing at once both succeed, the later one's file staying.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) != 0) return fail();
+    QByteArray named;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      named = target + ".part-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
+      if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW) == 0) break;
+      if (errno != EEXIST) return fail();
+      named.clear();
+    }
+    if (named.isEmpty()) return fail();
+    if (::rename(named.constData(), target.constData()) != 0) {
+      const bool failed = fail();
+      ::unlink(named.constData());
+      return failed;
+    }
   } else if (::rename(QFile::encodeName(path).constData(), target.constData()) != 0) {
     return fail();
   }

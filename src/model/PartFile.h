@@ -27,8 +27,10 @@ class PartFile {
   bool write(const char* data, qint64 size);
   // The size on disk; -1 when its attributes cannot be read.
   qint64 size() const;
-  // Makes the file durable, removes whatever is at `destination` (failure
-  // ignored) and moves the file there; false, with error(), when the move fails.
+  // True when the file begins with these bytes.
+  bool startsWith(const QByteArray& bytes) const;
+  // Makes the file durable and moves it to `destination` in one rename, in place
+  // of whatever is there; false, with error(), when the move fails.
   bool moveTo(const QString& destination);
   // The platform's description of the last failure.
   QString error() const { return lastError; }

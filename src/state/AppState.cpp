@@ -10,6 +10,7 @@
 #include "core/AppError.h"
 #include "core/Text.h"
 #include "model/ModelManager.h"
+#include "summarize/LlamaEngine.h"
 
 AppState& AppState::shared() {
   static AppState* instance = new AppState();
@@ -166,6 +167,14 @@ bool AppState::summarize() {
       post([result, finish](AppState& state) {
         state.setOutput(result);
         finish(state);
+      });
+    } catch (const ModelLoadError& error) {
+      // The file in place is no model: the setup view offers to download it again.
+      const QString message = error.message;
+      post([message, finish](AppState& state) {
+        state.setErrorMessage(message);
+        finish(state);
+        ModelManager::shared().modelDidNotLoad();
       });
     } catch (const AppError& error) {
       const QString message = error.message;

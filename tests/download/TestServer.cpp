@@ -21,7 +21,7 @@ constexpr qint64 chunk = 64 << 10;
 const QByteArray& pattern() {
   static const QByteArray bytes = [] {
     QByteArray b(chunk + 251, Qt::Uninitialized);
-    for (qint64 i = 0; i < b.size(); ++i) b[i] = TestServer::bodyByte(i);
+    for (qint64 i = 0; i < b.size(); ++i) b[i] = char(i % 251);  // the header is written apart
     return b;
   }();
   return bytes;
@@ -106,9 +106,8 @@ class Connection : public QObject {
       deflateInit2(gzip.get(), 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
       endless = true;
       pump();
-    } else if (behaviour == "model") {
-      // A GGUF header, then the usual pattern.
-      modelHeader = true;
+    } else if (behaviour == "notmodel") {
+      withHeader = false;
       send(n, n, true, Ending::close);
     }  // "stall": nothing
   }
@@ -166,9 +165,8 @@ class Connection : public QObject {
     if (!streaming) return;
     while (sent < total && socket->bytesToWrite() < 4 * chunk) {
       const qint64 size = std::min(chunk, total - sent);
-      if (modelHeader && sent == 0 && size >= 8) {
-        // "GGUF", version 3, little-endian.
-        socket->write("GGUF\x03\x00\x00\x00", 8);
+      if (withHeader && sent == 0 && size >= 8) {
+        socket->write(TestServer::modelHeader, 8);
         socket->write(pattern().constData() + 8, size - 8);
       } else {
         socket->write(pattern().constData() + sent % 251, size);
@@ -201,7 +199,7 @@ class Connection : public QObject {
   QTcpSocket* socket;
   TestServer* server;
   QByteArray head;
-  bool started = false, streaming = false, endless = false, modelHeader = false;
+  bool started = false, streaming = false, endless = false, withHeader = true;
   std::unique_ptr<z_stream> gzip;
   Ending ending = Ending::close;
   qint64 announced = 0, total = 0, sent = 0;

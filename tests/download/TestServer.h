@@ -22,12 +22,13 @@ class Connection;
 //   /stallbody/N        Content-Length N, N/2 bytes, then nothing
 //   /pausefirst/N       200 with N bytes; the first such request pauses after N/2
 //                       bytes until releasePaused()
-//   /model/N            like /body/N, the first eight bytes a GGUF header
+//   /notmodel/N         like /body/N, without the GGUF header
 //   /endless            an HTML body in chunks that never ends
 //   /trickle            an HTML body of 100,000 bytes, one byte every 200 ms
 //   /gzipdamaged        a gzip-encoded body that does not inflate
 //   /gzipendless        a gzip-encoded body inflating without end
-// Bodies are made as they are sent; byte i of a body is bodyByte(i).
+// Bodies are made as they are sent; byte i of a body is bodyByte(i): a GGUF
+// header (magic and version 3), then a pattern.
 class TestServer {
  public:
   TestServer();
@@ -38,7 +39,8 @@ class TestServer {
   int requests() const { return requestCount.load(); }
   // Sends the rest of every paused body.
   void releasePaused();
-  static char bodyByte(qint64 offset) { return char(offset % 251); }
+  static constexpr char modelHeader[] = "GGUF\x03\x00\x00\x00";
+  static char bodyByte(qint64 offset) { return offset < 8 ? modelHeader[offset] : char(offset % 251); }
 
  private:
   friend class Connection;

@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "TestServer.h"
 #include "model/ModelManager.h"
@@ -114,6 +118,8 @@ class TestDownload : public QObject {
     row("exactly the threshold", "/body/" + exact, Setup::none, 0, Kind::failed, "Download failed (HTTP 200).",
         Progress::risesToOne, -1);
     row("one byte over", "/body/" + over, Setup::none, 0, Kind::ready, none, Progress::risesToOne, limit + 1);
+    row("large body that is no model", "/notmodel/" + over, Setup::none, 0, Kind::failed,
+        "Download failed: the file is not a language model.", Progress::risesToOne, -1);
     row("no content length", "/nolength/" + over, Setup::none, 0, Kind::ready, none, Progress::staysZero, limit + 1);
     row("small body without length", "/nolength/5000", Setup::none, 0, Kind::failed, "Download failed (HTTP 200).",
         Progress::staysZero, -1);
@@ -131,12 +137,11 @@ class TestDownload : public QObject {
         Progress::any, -1);
     row("garbage", "/garbage", Setup::none, 0, Kind::failed, transportFailure, Progress::any, -1);
     row("closed without an answer", "/close", Setup::none, 0, Kind::failed, transportFailure, Progress::any, -1);
-    row("closed after the headers", "/short/" + over, Setup::none, 0, Kind::failed, earlyClose, Progress::any,
-        -1);
-    row("stall before answering", "/stall", Setup::none, 700, Kind::failed, platformError(ETIMEDOUT), Progress::any,
-        -1);
-    row("stall in the body", "/stallbody/" + over, Setup::none, 700, Kind::failed, platformError(ETIMEDOUT),
+    row("closed after the headers", "/short/" + over, Setup::none, 0, Kind::failed, earlyClose, Progress::any, -1);
+    row("stall before answering", "/stall", Setup::none, 700, Kind::failed, u"The server did not answer in time."_qs,
         Progress::any, -1);
+    row("stall in the body", "/stallbody/" + over, Setup::none, 700, Kind::failed,
+        u"The server did not answer in time."_qs, Progress::any, -1);
   }
 
   // One download per server behaviour: the state it ends in, the progress on the
@@ -367,6 +372,43 @@ class TestDownload : public QObject {
     PartFile nowhere;
     QVERIFY(!nowhere.open(folder + QStringLiteral("/target/inside/missing"), kind));
     QCOMPARE(nowhere.error(), platformError(ENOENT));
+  }
+
+  // Downloads finishing at the same moment (two launches, the CLI beside the
+  // application): every one lands, none says "File exists", one whole file stays.
+  void concurrentMoves_data() { partFile_data(); }
+  void concurrentMoves() {
+    QFETCH(PartFile::Kind, kind);
+    const QString folder = dataFolder();
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/target");
+    for (int round = 0; round < 30; ++round) {
+      std::vector<std::unique_ptr<PartFile>> parts;
+      for (int i = 0; i < 6; ++i) {
+        parts.push_back(std::make_unique<PartFile>());
+        QVERIFY(parts.back()->open(folder, kind));
+        QVERIFY(parts.back()->write("whole model", 11));
+      }
+      std::vector<std::thread> movers;
+      std::atomic<int> failures{0};
+      QString lastError;
+      std::mutex errorLock;
+      for (auto& part : parts)
+        movers.emplace_back([&, p = part.get()] {
+          if (!p->moveTo(target)) {
+            ++failures;
+            std::lock_guard guard(errorLock);
+            lastError = p->error();
+          }
+        });
+      for (std::thread& mover : movers) mover.join();
+      parts.clear();
+      QVERIFY2(failures.load() == 0, qPrintable(lastError));
+      QCOMPARE(entries(folder), QStringList{QStringLiteral("target")});
+      QFile landed(target);
+      QVERIFY(landed.open(QIODevice::ReadOnly));
+      QCOMPARE(landed.readAll(), QByteArray("whole model"));
+    }
   }
 };
 

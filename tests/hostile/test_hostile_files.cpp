@@ -1,7 +1,11 @@
+#include <signal.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <functional>
 
@@ -266,6 +270,45 @@ class HostileFilesTest : public QObject {
       else
         QVERIFY2(r.out == c.out, report.constData());
     }
+  }
+
+  // unzip dies with its reader however the reader ends, and leaves no folder behind.
+  void unzipEndsWithReader_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("killed") << SIGKILL;
+    QTest::newRow("terminated") << SIGTERM;
+    QTest::newRow("interrupted") << SIGINT;
+  }
+
+  void unzipEndsWithReader() {
+    QFETCH(int, signal);
+    QTemporaryDir dir, temporary;
+    QVERIFY(dir.isValid() && temporary.isValid());
+    Inputs::docxBomb(dir.filePath("bomb.docx"), qint64(1) << 30);
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    int unzip = 0;
+    // unzip runs for a fraction of a second; the reader is stopped while it does.
+    for (int attempt = 0; attempt < 5 && unzip == 0; ++attempt) {
+      CliRun::run({"read", at(dir.path(), "bomb.docx")}, {}, {20, 800}, [&](int pid) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000) {
+          const QList<int> children = CliRun::childrenOf(pid);
+          if (!children.isEmpty()) {
+            ::kill(pid, SIGSTOP);
+            unzip = children.first();
+            ::kill(pid, signal);
+            ::kill(pid, SIGCONT);
+            return;
+          }
+          QThread::usleep(200);
+        }
+      });
+    }
+    qunsetenv("TMPDIR");
+    QVERIFY2(unzip != 0, "unzip was never seen running");
+    QTRY_VERIFY_WITH_TIMEOUT(!CliRun::alive(unzip), 5000);
+    QVERIFY(QDir(temporary.path()).entryList({QStringLiteral("brevio-docx-*")}, QDir::AllEntries).isEmpty());
   }
 };
 

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "model/ModelManager.h"
+#include "summarize/LlamaEngine.h"
 
 using State = ModelManager::State;
 
@@ -24,6 +25,33 @@ class TestModelManager : public QObject {
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
     QCOMPARE(ModelManager(QUrl()).state(), State::ready());
+  }
+
+  // A file in place that is no model: the load says so by its own error, the setup
+  // view is offered with a way out, and the download it starts removes the bad file.
+  void unloadableModelIsOfferedAgain() {
+    QFile bad(ModelManager::modelPath());
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray(4096, 'x'));
+    bad.close();
+    ModelManager manager(QUrl(QStringLiteral("http://127.0.0.1:9/model.gguf")));
+    QCOMPARE(manager.state(), State::ready());
+    LlamaEngine engine;
+    bool refused = false;
+    try {
+      engine.generate(ModelManager::modelPath(), u"system"_qs, u"user"_qs, 4, std::make_shared<CancelToken>(),
+                      [](const QString&) {});
+    } catch (const ModelLoadError& error) {
+      refused = error.message == u"Could not load the language model.";
+    }
+    QVERIFY(refused);
+    manager.modelDidNotLoad();
+    QCOMPARE(manager.state(),
+             State::failed(u"The language model file could not be loaded. Retry to download it again."_qs));
+    QVERIFY(QFileInfo::exists(ModelManager::modelPath()));
+    manager.start();
+    QCOMPARE(manager.state(), State::downloading(0.0));
+    QVERIFY(!QFileInfo::exists(ModelManager::modelPath()));
   }
 
   void directoryFailureIsIgnored() {
