@@ -3,12 +3,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QSet>
 #include <QStandardPaths>
 
 #include "core/Text.h"
 #include "platform/DesktopTexts.h"
+#include "sources/OcrImage.h"
 #include "state/AppState.h"
 #include "summarize/Brevio.h"
 #include "ui/Markdown.h"
@@ -55,10 +55,9 @@ QStringList textPatterns() {
 }  // namespace
 
 QStringList Views::fileNameFilters() {
+  // Exactly the pictures the document reader sends to text recognition.
   QStringList images;
-  for (const QByteArray& format : QImageReader::supportedImageFormats())
-    images << QStringLiteral("*.") + QString::fromLatin1(format);
-  images << QStringLiteral("*.heic") << QStringLiteral("*.heif");
+  for (const QString& suffix : OcrImage::fileSuffixes()) images << QStringLiteral("*.") + suffix;
   const QStringList text = textPatterns();
   const QStringList pdf{QStringLiteral("*.pdf")};
   const QStringList plain{QStringLiteral("*.txt"), QStringLiteral("*.text")};
@@ -67,10 +66,16 @@ QStringList Views::fileNameFilters() {
   const QStringList markdown{QStringLiteral("*.md"), QStringLiteral("*.markdown")};
   const QStringList all = pdf + plain + rtf + images + text + docx + markdown;
   return {
-      filter(QStringLiteral("Documents"), all),    filter(QStringLiteral("PDF"), pdf),
-      filter(QStringLiteral("Plain text"), plain), filter(QStringLiteral("RTF"), rtf),
-      filter(QStringLiteral("Images"), images),    filter(QStringLiteral("Text"), text),
-      filter(QStringLiteral("DOCX"), docx),        filter(QStringLiteral("Markdown"), markdown),
+      filter(QStringLiteral("Documents"), all),
+      filter(QStringLiteral("PDF"), pdf),
+      filter(QStringLiteral("Plain text"), plain),
+      filter(QStringLiteral("RTF"), rtf),
+      filter(QStringLiteral("Images"), images),
+      filter(QStringLiteral("Text"), text),
+      filter(QStringLiteral("DOCX"), docx),
+      filter(QStringLiteral("Markdown"), markdown),
+      // Any other file is read as plain text.
+      QStringLiteral("All files (*)"),
   };
 }
 

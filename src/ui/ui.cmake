@@ -34,7 +34,7 @@ qt_add_qml_module(brevio_ui
 target_include_directories(brevio_ui PUBLIC ${HERE}/..)
 target_link_libraries(brevio_ui
   PUBLIC brevio_state brevio_model Qt6::Quick Qt6::QuickControls2 Qt6::Qml Qt6::Gui
-  PRIVATE brevio_flags)
+  PRIVATE brevio_ocr brevio_flags)
 # The plugin object comes with the library, so linking brevio_ui is all a
 # program needs; Popover.cpp imports the plugin.
 target_link_libraries(brevio_ui INTERFACE brevio_uiplugin)

@@ -399,9 +399,15 @@ class TestMainViews : public QObject {
     QCOMPARE(filters, Views::fileNameFilters());
     QStringList titles;
     for (const QString& f : filters) titles << f.section(QStringLiteral(" ("), 0, 0);
-    QCOMPARE(titles, (QStringList{"Documents", "PDF", "Plain text", "RTF", "Images", "Text", "DOCX", "Markdown"}));
-    for (const char* pattern : {"*.pdf", "*.txt", "*.rtf", "*.png", "*.jpg", "*.heic", "*.docx", "*.md", "*.csv"})
-      QVERIFY2(filters.first().contains(QString::fromLatin1(pattern)), pattern);
+    QCOMPARE(titles,
+             (QStringList{"Documents", "PDF", "Plain text", "RTF", "Images", "Text", "DOCX", "Markdown", "All files"}));
+    for (const char* pattern :
+         {"*.pdf", "*.txt", "*.rtf", "*.png", "*.jpg", "*.heic", "*.webp", "*.docx", "*.md", "*.csv"})
+      QVERIFY2(filters.first().contains(QString::fromLatin1(pattern) + u' ') ||
+                   filters.first().contains(QString::fromLatin1(pattern) + u')'),
+               pattern);
+    // Pictures are what the reader recognises: a drawing (SVG) is not one.
+    QVERIFY2(!filters[4].contains(QStringLiteral("*.svg")), qPrintable(filters[4]));
   }
 
   // The chooser starts in the Documents folder, or at home where there is none.
