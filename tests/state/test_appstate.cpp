@@ -53,6 +53,9 @@ class TestAppState : public QObject {
     QVERIFY(QFile::copy(QStringLiteral(BREVIO_TEST_MODELS "/answer.gguf"), ModelManager::modelPath()));
     QCOMPARE(ModelManager::shared().kind(), ModelManager::Kind::ready);
   }
+  // The shared state lives to the process's end, as in the application, which joins
+  // its summary workers at Quit.
+  void cleanupTestCase() { AppState::shared().shutDown(); }
 
   void summarizesWithTheRealEngine() {
     AppState& state = AppState::shared();
