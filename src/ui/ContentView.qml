@@ -15,14 +15,18 @@ Pane {
     // Qt Quick's controls keep the palette they started with: the scheme's colours are
     // bound here, so they follow a change of the desktop's preference.
     palette.window: Theme.window
-    palette.windowText: Theme.text
+    palette.active.windowText: Theme.text
+    palette.inactive.windowText: Theme.text
     palette.base: Theme.textBackground
     palette.alternateBase: Theme.window
-    palette.text: Theme.text
+    palette.active.text: Theme.text
+    palette.inactive.text: Theme.text
     palette.button: Theme.control
-    palette.buttonText: Theme.text
+    palette.active.buttonText: Theme.text
+    palette.inactive.buttonText: Theme.text
     palette.brightText: Theme.onAccent
-    palette.highlight: Theme.accent
+    palette.active.highlight: Theme.accent
+    palette.inactive.highlight: Theme.accent
     palette.highlightedText: Theme.onAccent
     palette.link: Theme.accent
     palette.placeholderText: Theme.tertiary
