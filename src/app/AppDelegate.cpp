@@ -39,7 +39,7 @@ QRect availableAt(QPoint point) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent), popover(std::make_unique<PopoverWindow>()) {}
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -61,9 +61,6 @@ void AppDelegate::applicationDidFinishLaunching() {
   });
   statusItem->show();
   nameTrayIcon();
-
-  PopoverContent::load(*popover);
-  connect(popover->engine(), &QQmlEngine::quit, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
   Platform::Dismissal& dismissal = Platform::Desktop::current().dismissal();
   connect(&dismissal, &Platform::Dismissal::pressed, this, [this](QPoint position) {
@@ -169,7 +166,18 @@ void AppDelegate::installOwnWindowHider() {
   });
 }
 
-bool AppDelegate::isPopoverShown() const { return popover->isVisible(); }
+bool AppDelegate::isPopoverShown() const { return popover && popover->isVisible(); }
+
+PopoverWindow& AppDelegate::ensurePopover() {
+  // Made when first shown: the tray icon and the hot key need none of it, and
+  // a Qt Quick window brings the OpenGL driver and the scene's memory along.
+  if (!popover) {
+    popover = std::make_unique<PopoverWindow>();
+    connect(popover->engine(), &QQmlEngine::quit, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    PopoverContent::load(*popover);
+  }
+  return *popover;
+}
 
 void AppDelegate::togglePopover() {
   if (isPopoverShown()) {
@@ -183,7 +191,8 @@ void AppDelegate::togglePopover() {
 }
 
 void AppDelegate::showPopover() {
-  QPoint topLeft = popover->position();
+  AppState::shared().prepareModel();  // a request from the popover is likely
+  QPoint topLeft = ensurePopover().position();
   if (!isPopoverShown()) {
     // Another program may have let go of the key since.
     if (AppState::shared().hotKeyStatus() == AppState::HotKeyStatus::inUse) registerHotKey();
@@ -199,7 +208,9 @@ void AppDelegate::showPopover() {
   popover->present(topLeft);
 }
 
-void AppDelegate::performClose() { popover->hide(); }
+void AppDelegate::performClose() {
+  if (popover) popover->hide();
+}
 
 void AppDelegate::reopen() { showPopover(); }
 

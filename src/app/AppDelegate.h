@@ -36,7 +36,8 @@ class AppDelegate : public QObject {
   static bool hasTray();
 
   std::unique_ptr<QSystemTrayIcon> statusItem;
-  const std::unique_ptr<PopoverWindow> popover;
+  // None until the popover is first shown.
+  std::unique_ptr<PopoverWindow> popover;
 
  private:
   std::unique_ptr<QMenu> menu;
@@ -46,6 +47,7 @@ class AppDelegate : public QObject {
   // Takes the hot key (again) and tells AppState how that went.
   void registerHotKey();
   void showTrayToolTip();
+  PopoverWindow& ensurePopover();
   void closeOnOutsideClick(QPoint globalPosition);
   bool isOwnWindowAt(QPoint globalPosition) const;
   void nameTrayIcon();

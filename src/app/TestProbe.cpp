@@ -77,14 +77,16 @@ QByteArray snapshot(const AppDelegate& delegate) {
       {"fraction", models.fraction()},
       {"message", models.message()},
   };
-  const PopoverWindow& popover = *delegate.popover;
+  // A popover never shown has no window yet; asking for its id would make one.
+  const PopoverWindow* popover = delegate.popover.get();
+  const bool visible = popover && popover->isVisible();
   Found found;
-  if (popover.isVisible() && popover.contentItem()) collect(popover.contentItem(), found);
+  if (visible && popover->contentItem()) collect(popover->contentItem(), found);
   out["popover"] = QJsonObject{
-      {"visible", popover.isVisible()},
-      {"active", popover.isActive()},
-      {"window", QString::number(popover.winId())},
-      {"geometry", rect(popover.geometry())},
+      {"visible", visible},
+      {"active", popover && popover->isActive()},
+      {"window", popover ? QString::number(popover->winId()) : QStringLiteral("0")},
+      {"geometry", rect(popover ? popover->geometry() : QRect())},
       {"types", found.types},
       {"texts", found.texts},
       {"items", found.items},

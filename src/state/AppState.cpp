@@ -237,8 +237,15 @@ void AppState::failSourceAction(const QString& message) {
   setStatus(QString(u""_qs));
 }
 
+void AppState::prepareModel() {
+  // A test's own engine call needs nothing of the shared engine.
+  if (generate_ || ModelManager::shared().kind() != ModelManager::Kind::ready) return;
+  LlamaEngine::shared().preload(Brevio::modelPath());
+}
+
 void AppState::readSource(const QString& statusText, const QString& label, std::function<QString()> read) {
   beginSourceAction(statusText);
+  prepareModel();  // loads while the source is read
   // Posted to the application object, not to this one, so a state object
   // destroyed meanwhile is never touched from the reading thread.
   const QPointer<AppState> self(this);

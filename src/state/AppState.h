@@ -108,6 +108,11 @@ class AppState : public QObject {
   // The global hot key's flow.
   Q_INVOKABLE void handleHotkey();
 
+  // Starts loading the model on the engine's thread when it is ready and not
+  // loaded, so a request that follows (the hot key's, a source read's) waits
+  // only for the rest. Returns at once.
+  Q_INVOKABLE void prepareModel();
+
   // Tests replace the engine call; an empty function restores LlamaEngine::shared().
   void setGenerate(Brevio::Generate generate) { generate_ = std::move(generate); }
 

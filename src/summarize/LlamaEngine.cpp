@@ -118,8 +118,8 @@ void LlamaEngine::housekeeping() {
       } catch (const AppError&) {
         // The request that follows tries again and reports it.
       }
-      // A preload that no request follows is freed like a finished one.
-      if (!idleSince) idleSince = Clock::now();
+      // The keep-alive counts from the preload, so one that no request follows is freed too.
+      idleSince = Clock::now();
       continue;
     }
     if (ctx && idleSince) {
@@ -314,12 +314,15 @@ QString LlamaEngine::generate(const QString& path, const QString& system, const 
   for (int id : fitPrompt(system, user, maxTokens)) prompt.push_back(id);
 
   const auto started = Clock::now();
-  stats = {static_cast<int>(prompt.size()), 0, std::chrono::duration<double>(started - called).count(), 0, 0};
+  stats = {static_cast<int>(prompt.size()), 0, std::chrono::duration<double>(started - called).count(), 0, 0, false};
   const Running evaluating(running, token.get());
   llama_memory_clear(llama_get_memory(ctx), true);
   const int32_t evaluated = llama_decode(ctx, llama_batch_get_one(prompt.data(), static_cast<int32_t>(prompt.size())));
   // Aborted (2) for a cancelled request: it ends like one cancelled before its first token.
-  if (token->isCancelled() || stopping) return QString();
+  if (token->isCancelled() || stopping) {
+    stats.promptAborted = evaluated == 2;
+    return QString();
+  }
   if (evaluated != 0) throw AppError(QStringLiteral("Model evaluation failed (%1).").arg(evaluated));
 
   const auto decoded = Clock::now();

@@ -70,6 +70,7 @@ class LlamaEngine {
     double loadSeconds = 0;      // from the call until the model was ready (a load, or the rest of one)
     double promptSeconds = 0;    // memory clear and prompt decode
     double generateSeconds = 0;  // the token loop
+    bool promptAborted = false;  // a cancel stopped the prompt's evaluation part-way
   };
   Stats lastStats() {
     std::lock_guard guard(lock);

@@ -113,6 +113,30 @@ class TestAppState : public QObject {
     QCOMPARE(state.errorMessage(), kept ? QStringLiteral("Failed.") : QString());
   }
 
+  // A source read starts the model's load on the engine's thread, so the
+  // load runs while the source is read; the summary then finds it loaded.
+  // Idle, the model is freed after the keep-alive.
+  void theModelLoadsWhileTheSourceIsRead() {
+    LlamaEngine& engine = LlamaEngine::shared();
+    engine.setKeepAlive(std::chrono::milliseconds(300));
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isLoaded(), 10000);
+    AppState& state = AppState::shared();
+    std::atomic<bool> loadedDuringTheRead{false};
+    state.readSource(QStringLiteral("Reading…"), QStringLiteral("Document"), [&] {
+      QElapsedTimer waited;
+      waited.start();
+      while (!engine.isLoaded() && waited.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      loadedDuringTheRead = engine.isLoaded();
+      return QStringLiteral("The text that was read.");
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking() && state.sourceLabel() == u"Document", 300000);
+    QVERIFY(loadedDuringTheRead);
+    QCOMPARE(state.output(), answer("answer"));
+    QVERIFY2(engine.lastStats().loadSeconds < 0.05, qPrintable(QString::number(engine.lastStats().loadSeconds)));
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isLoaded(), 10000);
+    engine.setKeepAlive(LlamaEngine::defaultKeepAlive);
+  }
+
   void refusals_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("model");
@@ -213,8 +237,9 @@ class TestAppState : public QObject {
     QVERIFY(!state.hasError());  // the error thrown after stop is not shown
   }
 
-  // The real engine on the slow model: Stop during the prompt ends the
-  // request's worker at once, and the next request gets the whole answer.
+  // The real engine on the slow model: Stop during the prompt ends its
+  // evaluation part-way and the request's worker with it, and the next
+  // request gets the whole answer.
   void stopDuringThePromptEndsTheWorkerAndTheNextRequestAnswers() {
 #if defined(__SANITIZE_THREAD__)
     QSKIP("a prompt of seconds takes minutes under ThreadSanitizer; test_engine_concurrency covers the threads");
@@ -226,28 +251,22 @@ class TestAppState : public QObject {
                           const CancelTokenPtr& token, const Brevio::Update& onUpdate) {
       return engine.generate(slow, system, user, maxTokens, token, onUpdate);
     });
+    state.setSourceText(QStringLiteral("Short."));
+    QVERIFY(state.summarize());
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 60000);  // the model is loaded now
+    QCOMPARE(state.output(), answer("slow"));
+
     QString text;
     while (text.size() < 7000) text += QStringLiteral("The launch moves to May and Dana reviews the budget. ");
     state.setSourceText(text);
-    QElapsedTimer whole;
-    whole.start();
-    QVERIFY(state.summarize());
-    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 60000);
-    const qint64 fullMs = whole.elapsed();
-    QCOMPARE(state.output(), answer("slow"));
-
     QVERIFY(state.summarize());
     QTRY_COMPARE(state.status(), QStringLiteral("Summarizing…"));
     QTest::qWait(200);  // inside the prompt's evaluation
     QCOMPARE(state.runningWorkers(), size_t(1));
-    QElapsedTimer sinceStop;
-    sinceStop.start();
     state.stop();
     QVERIFY(!state.isWorking());
     QTRY_COMPARE_WITH_TIMEOUT(state.runningWorkers(), size_t(0), 60000);
-    QVERIFY2(
-        sinceStop.elapsed() < fullMs / 3,
-        qPrintable(QStringLiteral("%1 ms after Stop, %2 ms for a whole run").arg(sinceStop.elapsed()).arg(fullMs)));
+    QVERIFY(engine.lastStats().promptAborted);  // ended part-way, not after the whole prompt
     settle();
     QCOMPARE(state.output(), QString());
     QVERIFY(!state.hasError());  // an aborted prompt is no failure

@@ -137,35 +137,23 @@ class TestEngine : public QObject {
   }
 
   // A long prompt on the slow model takes seconds; a cancel during it ends the
-  // call within a graph step, with nothing and no error, and the next request
-  // gets the whole scripted answer.
-  void cancelDuringThePromptReturnsAtOnceAndTheEngineStaysUsable() {
+  // evaluation part-way, with nothing and no error, and the next request gets
+  // the whole scripted answer.
+  void cancelDuringThePromptStopsItAndTheEngineStaysUsable() {
     LlamaEngine engine;
-    const QString user = longMessage();
-    QElapsedTimer whole;
-    whole.start();
-    QCOMPARE(generate(engine, "slow", 1, fresh(), user).result, QStringLiteral("Local"));
-    const qint64 fullPromptMs = whole.elapsed();
-    qInfo("the whole prompt: %lld ms", fullPromptMs);
-    QVERIFY2(fullPromptMs > 1000, qPrintable(QStringLiteral("the prompt took only %1 ms").arg(fullPromptMs)));
-
+    QCOMPARE(generate(engine, "slow", 200).result, answer("answer"));  // loaded
+    QVERIFY(!engine.lastStats().promptAborted);
     auto token = fresh();
-    std::atomic<bool> returned{false};
     Run run;
+    std::thread worker([&] { run = generate(engine, "slow", 200, token, longMessage()); });
+    QTest::qWait(300);  // inside the evaluation
     QElapsedTimer sinceCancel;
-    std::thread worker([&] {
-      run = generate(engine, "slow", 200, token, user);
-      returned = true;
-    });
-    QTest::qWait(300);  // well inside the evaluation
-    QVERIFY(!returned);
     sinceCancel.start();
     token->cancel();
     worker.join();
     qInfo("returned %lld ms after the cancel", sinceCancel.elapsed());
-    // Well short of what the rest of the prompt would have cost.
-    QVERIFY2(sinceCancel.elapsed() < fullPromptMs / 3,
-             qPrintable(QStringLiteral("%1 ms after the cancel").arg(sinceCancel.elapsed())));
+    QVERIFY(engine.lastStats().promptTokens > 2500);
+    QVERIFY(engine.lastStats().promptAborted);
     QCOMPARE(run.result, QString());
     QVERIFY(run.updates.isEmpty());
     const Run next = generate(engine, "slow", 200);
@@ -181,6 +169,7 @@ class TestEngine : public QObject {
     engine.shutDown();  // no token cancelled: the end of the process alone ends it
     worker.join();
     QCOMPARE(run.result, QString());
+    QVERIFY(engine.lastStats().promptAborted);
   }
 
   // Model and context are freed once no request has come for the keep-alive
