@@ -1,8 +1,15 @@
 // Prompt and generation speed of LlamaEngine, printed as tokens per second
 // in the form engine-bench compares with llama-bench:
 //   pp512 <t/s>, pp2048 <t/s>, tg128 <t/s>
+// With --bare, the generation of a plain llama.cpp loop instead: the same
+// context parameters and the same sampler chain as LlamaEngine, no text
+// handling, so "ours / bare" is what the engine adds to every token.
+#include <llama.h>
+
 #include <QCoreApplication>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "summarize/Brevio.h"
 #include "summarize/LlamaEngine.h"
@@ -18,21 +25,72 @@ QString messageOf(LlamaEngine& engine, const QString& model, int tokens) {
   int low = 1, high = tokens;  // every word is at least one token
   while (low < high) {
     const int mid = (low + high) / 2;
-    if (engine.fittedPromptTokens(model, Brevio::systemMessage, text(mid), 0) >= tokens) high = mid;
-    else low = mid + 1;
+    if (engine.fittedPromptTokens(model, Brevio::systemMessage, text(mid), 0) >= tokens)
+      high = mid;
+    else
+      low = mid + 1;
   }
   return text(low);
+}
+
+void silence(ggml_log_level, const char*, void*) {}
+
+// tg128 of a bare loop: decode the prompt of "Hi", then sample and decode 128 tokens.
+int bare(const char* path, int repetitions) {
+  llama_log_set(silence, nullptr);
+  llama_backend_init();
+  llama_model_params mp = llama_model_default_params();
+  mp.n_gpu_layers = 99;
+  llama_model* model = llama_model_load_from_file(path, mp);
+  if (!model) return 1;
+  llama_context_params cp = llama_context_default_params();
+  cp.n_ctx = cp.n_batch = LlamaEngine::contextLength;
+  cp.n_threads = cp.n_threads_batch = LlamaEngine::threadCount();
+  llama_context* ctx = llama_init_from_model(model, cp);
+  const llama_vocab* vocab = llama_model_get_vocab(model);
+  const QByteArray prompt = LlamaEngine::chatPrompt(Brevio::systemMessage, QStringLiteral("Hi")).toUtf8();
+  std::vector<llama_token> ids(prompt.size() + 16);
+  ids.resize(static_cast<size_t>(llama_tokenize(vocab, prompt.constData(), static_cast<int32_t>(prompt.size()),
+                                                ids.data(), static_cast<int32_t>(ids.size()), false, true)));
+  double tokens = 0, seconds = 0;
+  for (int r = 0; r < repetitions + 1; ++r) {  // the first is a warm-up
+    llama_memory_clear(llama_get_memory(ctx), true);
+    llama_decode(ctx, llama_batch_get_one(ids.data(), static_cast<int32_t>(ids.size())));
+    // The chain of LlamaEngine.
+    llama_sampler* chain = llama_sampler_chain_init(llama_sampler_chain_default_params());
+    llama_sampler_chain_add(chain, llama_sampler_init_top_k(40));
+    llama_sampler_chain_add(chain, llama_sampler_init_top_p(0.9f, 1));
+    llama_sampler_chain_add(chain, llama_sampler_init_temp(0.3f));
+    llama_sampler_chain_add(chain, llama_sampler_init_dist(1234));
+    const auto start = std::chrono::steady_clock::now();
+    int n = 0;
+    for (; n < 128; ++n) {
+      llama_token next = llama_sampler_sample(chain, ctx, -1);
+      if (llama_vocab_is_eog(vocab, next)) break;
+      if (llama_decode(ctx, llama_batch_get_one(&next, 1)) != 0) break;
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    llama_sampler_free(chain);
+    if (r == 0) continue;
+    tokens += n;
+    seconds += s;
+  }
+  std::printf("bare-tg128 %.2f\n", tokens / seconds);
+  llama_free(ctx);
+  llama_model_free(model);
+  return 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_engine MODEL REPETITIONS\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_engine MODEL REPETITIONS [--bare]\n");
     return 2;
   }
-  const QString model = QString::fromLocal8Bit(argv[1]);
   const int repetitions = std::atoi(argv[2]);
+  if (argc == 4 && std::strcmp(argv[3], "--bare") == 0) return bare(argv[1], repetitions);
+  const QString model = QString::fromLocal8Bit(argv[1]);
   LlamaEngine& engine = LlamaEngine::shared();
   auto token = std::make_shared<CancelToken>();
   auto none = [](const QString&) {};
@@ -48,6 +106,7 @@ int main(int argc, char** argv) {
     }
     std::printf("pp%d %.2f (prompt of %d tokens)\n", size, tokens / seconds, engine.lastStats().promptTokens);
   }
+  engine.generate(model, Brevio::systemMessage, QStringLiteral("Hi"), 128, token, none);  // warm-up
   double tokens = 0, seconds = 0;
   for (int r = 0; r < repetitions; ++r) {
     engine.generate(model, Brevio::systemMessage, QStringLiteral("Hi"), 128, token, none);

@@ -36,6 +36,9 @@ int main(int argc, char* argv[]) {
   // Test builds only: the model comes from a server the test runs on 127.0.0.1.
   if (const QString url = qEnvironmentVariable("BREVIO_TEST_MODEL_URL"); !url.isEmpty())
     ModelManager::shared().setURL(QUrl(url));
+  // Test builds only: a keep-alive short enough for a benchmark to see it run out.
+  if (const int ms = qEnvironmentVariableIntValue("BREVIO_TEST_KEEP_ALIVE_MS"); ms > 0)
+    LlamaEngine::shared().setKeepAlive(std::chrono::milliseconds(ms));
 #endif
   delegate.applicationDidFinishLaunching();
   const int code = app.exec();

@@ -1,0 +1,150 @@
+// The tray application (its test build) on the timing model, driven as a
+// user would: resident memory at rest with the popover never opened, during a
+// summary and after the keep-alive has freed the model; the hot key (a
+// 7,500-character selection in PRIMARY) to the first streamed piece, cold and
+// warm, beside the engine's own load and prompt time for the same text.
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QTest>
+#include <cstdio>
+
+#include "ShellDriver.h"
+#include "summarize/Brevio.h"
+#include "summarize/LlamaEngine.h"
+
+namespace {
+
+constexpr int keepAliveMs = 4000;
+
+long rssKb(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+class SelectionWindow : public QRasterWindow {
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::white); }
+};
+
+QString selectionText() {
+  QString text;
+  while (text.size() < 7500)
+    text += QStringLiteral(
+        "The quarterly plan moves the launch to May; Dana owns the budget review and reports on "
+        "Friday. ");
+  return text.left(7500);
+}
+
+// The engine's own figures for the same text, in this process: its load, and
+// the prompt of the one-pass summary the hot key starts.
+void engineFigures(const QString& model, double* loadMs, double* promptMs) {
+  LlamaEngine engine;
+  const auto token = std::make_shared<CancelToken>();
+  const Brevio::Generate generate = [&](const QString&, const QString& system, const QString& user, int maxTokens,
+                                        const CancelTokenPtr& t, const Brevio::Update& onUpdate) {
+    return engine.generate(model, system, user, maxTokens, t, [&](const QString& piece) {
+      token->cancel();  // the first piece is enough
+      onUpdate(piece);
+    });
+  };
+  auto none = [](const QString&) {};
+  Brevio::run(selectionText(), Brevio::SummaryMode::bullets, Brevio::SummaryLength::balanced, token, none, none,
+              generate);
+  *loadMs = engine.lastStats().loadSeconds * 1000;
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto again = std::make_shared<CancelToken>();
+    Brevio::run(selectionText(), Brevio::SummaryMode::bullets, Brevio::SummaryLength::balanced, again, none, none,
+                [&](const QString&, const QString& system, const QString& user, int maxTokens, const CancelTokenPtr& t,
+                    const Brevio::Update&) {
+                  return engine.generate(model, system, user, maxTokens, t, [&](const QString&) { again->cancel(); });
+                });
+    best = std::min(best, engine.lastStats().promptSeconds * 1000);
+  }
+  *promptMs = best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: bench_app TIMING_MODEL\n");
+    return 2;
+  }
+  const QString model = QString::fromLocal8Bit(argv[1]);
+  double loadMs = 0, promptMs = 0;
+  engineFigures(model, &loadMs, &promptMs);
+
+  QDir().mkpath(QFileInfo(ShellDriver::modelPath()).path());
+  QFile::link(model, ShellDriver::modelPath());
+  ShellDriver driver;
+  if (!driver.launch(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"),
+                     {QStringLiteral("BREVIO_TEST_KEEP_ALIVE_MS=%1").arg(keepAliveMs)})) {
+    std::fprintf(stderr, "bench_app: the application did not start\n");
+    return 1;
+  }
+  const qint64 pid = driver.app()->processId();
+  QTest::qWait(3000);
+  const long idleKb = rssKb(pid);
+
+  SelectionWindow window;
+  window.setTitle(QStringLiteral("brevio-selection"));
+  window.setGeometry(40, 40, 600, 400);
+  window.show();
+  window.requestActivate();
+  if (!QTest::qWaitForWindowActive(&window)) std::fprintf(stderr, "bench_app: the selection window is not active\n");
+  QGuiApplication::clipboard()->setText(selectionText(), QClipboard::Selection);
+
+  double firstPieceMs[2] = {0, 0};
+  long peakKb = 0;
+  for (int run = 0; run < 2; ++run) {
+    window.requestActivate();
+    if (!QTest::qWaitForWindowActive(&window)) std::fprintf(stderr, "bench_app: the selection window is not active\n");
+    ShellDriver::pressHotKey();
+    QElapsedTimer timer;  // from the key's release, which starts the flow
+    timer.start();
+    // The request has started once its output is cleared; then its first piece.
+    bool started = false;
+    QJsonObject last;
+    driver.waitFor(
+        [&](const QJsonObject& p) {
+          peakKb = std::max(peakKb, rssKb(pid));
+          const bool empty = p[u"state"][u"output"].toString().isEmpty();
+          started = started || (p[u"state"][u"isWorking"].toBool() && empty);
+          return started && !empty;
+        },
+        300000, &last);
+    firstPieceMs[run] = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    std::printf("run %d read \"%s\"\n", run + 1, qPrintable(last[u"state"][u"sourceLabel"].toString()));
+    driver.waitFor(
+        [&](const QJsonObject& p) {
+          peakKb = std::max(peakKb, rssKb(pid));
+          return !p[u"state"][u"isWorking"].toBool();
+        },
+        300000);
+    ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+  }
+  QTest::qWait(keepAliveMs + 3000);
+  const long afterKb = rssKb(pid);
+
+  std::printf("engine: load %.0f ms, prompt %.0f ms (7500 characters, threads %d)\n", loadMs, promptMs,
+              LlamaEngine::threadCount());
+  std::printf("hot key -> first piece, cold: %.0f ms (load + prompt %.0f ms)\n", firstPieceMs[0], loadMs + promptMs);
+  std::printf("hot key -> first piece, warm: %.0f ms (target <= prompt + 150 = %.0f ms)\n", firstPieceMs[1],
+              promptMs + 150);
+  std::printf("RSS idle, the popover never opened: %.1f MB (target <= 80 MB)\n", idleKb / 1024.0);
+  std::printf("RSS during a summary (peak): %.1f MB\n", peakKb / 1024.0);
+  std::printf("RSS after the keep-alive (%d ms here, 5 min by default): %.1f MB\n", keepAliveMs, afterKb / 1024.0);
+  driver.app()->terminate();
+  driver.waitForExit(10000);
+  return 0;
+}
