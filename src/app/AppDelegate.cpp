@@ -45,7 +45,7 @@ AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::hasTray() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
   // The icon is made even without a tray: Qt embeds it once a tray appears.
   statusItem = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/brevio/brevio.svg")));
   statusItem->setToolTip(QStringLiteral("Brevio"));
@@ -69,7 +69,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         this, [this, position] { closeOnOutsideClick(position); }, Qt::QueuedConnection);
   });
   connect(&dismissal, &Platform::Dismissal::activationLost, this, [this] {
-    // The desktop's file chooser is another program's window: it takes the activation.
+    // The desktop's file chooser is another program's window, and its area picker takes
+    // the keyboard: neither is the user turning away.
+    if (ScreenGrab::isSelectingArea() || QGuiApplication::modalWindow()) return;
     if (isPopoverShown() && !Views::isDialogOpen()) performClose();
   });
 
@@ -85,6 +87,12 @@ void AppDelegate::applicationDidFinishLaunching() {
   ModelManager& models = ModelManager::shared();
   if (models.kind() == ModelManager::Kind::idle || models.kind() == ModelManager::Kind::failed) models.start();
 
+  if (runHotkey) {
+    // After the first turn of the event loop, when the application is up; the flow
+    // ends by showing the popover, so none opens before it reads the front window.
+    QMetaObject::invokeMethod(this, &AppDelegate::runHotkeyFlow, Qt::QueuedConnection);
+    return;
+  }
   // Nothing else would let the user reach the application; the desktop may say how to get a tray.
   if (!hasTray()) {
     if (const QString howToGetOne = Platform::Desktop::current().noTrayMessage(); !howToGetOne.isEmpty())
@@ -98,9 +106,8 @@ void AppDelegate::registerHotKey() {
                 int(AppState::HotKeyStatus::inUse) == int(HotKey::Status::inUse) &&
                 int(AppState::HotKeyStatus::desktopOwned) == int(HotKey::Status::desktopOwned) &&
                 int(AppState::HotKeyStatus::unavailable) == int(HotKey::Status::unavailable));
-  const HotKey::Status status = HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [this] {
-    HotkeyFlow::run(AppState::shared(), [this] { showPopover(); });
-  });
+  const HotKey::Status status =
+      HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [this] { runHotkeyFlow(); });
   AppState::shared().setHotKey(AppState::HotKeyStatus(int(status)), HotKey::shortcutText());
 }
 
@@ -114,6 +121,10 @@ void AppDelegate::showTrayToolTip() {
   if (status == HotKey::Status::inUse || status == HotKey::Status::unavailable)
     facts.hotKeyTrouble = Platform::DesktopTexts::hotkeyFooter(status, state.hotKeyText());
   statusItem->setToolTip(TrayToolTip::text(facts));
+}
+
+void AppDelegate::runHotkeyFlow() {
+  HotkeyFlow::run(AppState::shared(), [this] { showPopover(); });
 }
 
 void AppDelegate::nameTrayIcon() {
@@ -139,8 +150,11 @@ void AppDelegate::installOwnWindowHider() {
     QMetaObject::invokeMethod(
         this,
         [&hidden, area] {
+          // Where the compositor places windows we do not know where ours are: all go.
+          const bool placed = Platform::Desktop::current().placesWindows();
           for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (!window->isVisible() || isTrayIconWindow(window) || !window->frameGeometry().intersects(area)) continue;
+            if (!window->isVisible() || isTrayIconWindow(window)) continue;
+            if (placed && !window->frameGeometry().intersects(area)) continue;
             window->hide();
             hidden.append(window);
           }

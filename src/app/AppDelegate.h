@@ -19,8 +19,13 @@ class AppDelegate : public QObject {
   explicit AppDelegate(QObject* parent = nullptr);
   ~AppDelegate() override;
 
-  // Once, when the application object exists and before its event loop runs.
-  void applicationDidFinishLaunching();
+  // Once, when the application object exists and before its event loop runs;
+  // `runHotkey`: started by `brevio --hotkey`, so the hot-key flow runs once the
+  // application is up.
+  void applicationDidFinishLaunching(bool runHotkey = false);
+
+  // The hot key's flow (the key itself, or `brevio --hotkey`); the popover shows its result.
+  void runHotkeyFlow();
 
   // The tray icon's left click.
   Q_INVOKABLE void togglePopover();

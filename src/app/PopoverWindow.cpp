@@ -7,7 +7,12 @@
 
 PopoverWindow::PopoverWindow() {
   setTitle(QStringLiteral("Brevio"));
-  setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // Where the compositor places windows, a normal window: it centres a fixed-size one
+  // and gives it the keyboard; a tool window would hang off none of ours.
+  if (Platform::Desktop::current().placesWindows())
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  else
+    setFlags(Qt::Window | Qt::FramelessWindowHint);
   setMinimumSize(contentSize);
   setMaximumSize(contentSize);
   resize(contentSize);

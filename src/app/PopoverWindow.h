@@ -3,7 +3,8 @@
 #include <QQuickView>
 
 // The popover: a frameless tool window of fixed size that stays above other
-// windows and is kept out of the task bar, the pager and the window switcher.
+// windows and is kept out of the task bar, the pager and the window switcher;
+// where the compositor places windows, a normal fixed-size window it places.
 class PopoverWindow : public QQuickView {
   Q_OBJECT
 

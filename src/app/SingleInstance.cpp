@@ -11,11 +11,11 @@ namespace {
 constexpr int answerWaitMs = 3000;
 constexpr qint64 maxRequestBytes = 4096;
 
-bool askToShow(const QString& path) {
+bool ask(const QString& path, const QByteArray& request) {
   QLocalSocket socket;
   socket.connectToServer(path);
   if (!socket.waitForConnected(answerWaitMs)) return false;
-  socket.write("show\n");
+  socket.write(request + '\n');
   if (!socket.waitForBytesWritten(answerWaitMs)) return false;
   // The answer says the request was taken, not only written.
   while (!socket.canReadLine())
@@ -35,13 +35,13 @@ QString SingleInstance::socketPath() {
   return dir + QStringLiteral("/" BREVIO_APP_ID ".socket");
 }
 
-bool SingleInstance::handOverToRunning() {
+bool SingleInstance::handOverToRunning(Request request) {
   const QString path = socketPath();
   // Two launches at once must not both find no one and both start listening.
   QLockFile lock(path + QStringLiteral(".lock"));
   lock.setStaleLockTime(0);
   lock.tryLock(answerWaitMs);
-  if (askToShow(path)) return true;
+  if (ask(path, request == Request::hotkey ? QByteArrayLiteral("hotkey") : QByteArrayLiteral("show"))) return true;
   // Nobody answers: a socket left behind by an instance that was killed.
   QLocalServer::removeServer(path);
   server = std::make_unique<QLocalServer>();
@@ -59,6 +59,9 @@ void SingleInstance::serve() {
         if (request == "show") {
           socket->write("ok\n");
           Q_EMIT showRequested();
+        } else if (request == "hotkey") {
+          socket->write("ok\n");
+          Q_EMIT hotkeyRequested();
         } else if (request == "probe" && probe) {
           socket->write(probe() + '\n');
         } else {

@@ -1,5 +1,6 @@
 // The tray application: no main window, an icon in the tray, the popover and the global hot key.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 
 #include "app/AppDelegate.h"
@@ -22,14 +23,26 @@ int main(int argc, char* argv[]) {
   // Closing the popover is not quitting: only Quit is.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  QCommandLineParser options;
+  options.setApplicationDescription(QStringLiteral("Summarizes text with a language model on this computer."));
+  options.addHelpOption();
+  options.addVersionOption();
+  // What a desktop's own shortcut runs where the desktop owns global keys.
+  const QCommandLineOption hotkey(QStringLiteral("hotkey"),
+                                  QStringLiteral("Summarize the selection or the front window, as the hot key does."));
+  options.addOption(hotkey);
+  options.process(app);
+  const bool forHotkey = options.isSet(hotkey);
+
   SingleInstance instance;
-  if (instance.handOverToRunning()) return 0;
+  if (instance.handOverToRunning(forHotkey ? SingleInstance::Request::hotkey : SingleInstance::Request::show)) return 0;
 
   Ui::setUp();
   Ui::followDesktopTheme();
 
   AppDelegate delegate;
   QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::reopen);
+  QObject::connect(&instance, &SingleInstance::hotkeyRequested, &delegate, &AppDelegate::runHotkeyFlow);
   if (qEnvironmentVariableIsSet(TestProbe::variable))
     instance.setProbe([&delegate] { return TestProbe::snapshot(delegate); });
 #ifdef BREVIO_TEST_BUILD
@@ -40,7 +53,7 @@ int main(int argc, char* argv[]) {
   if (const int ms = qEnvironmentVariableIntValue("BREVIO_TEST_KEEP_ALIVE_MS"); ms > 0)
     LlamaEngine::shared().setKeepAlive(std::chrono::milliseconds(ms));
 #endif
-  delegate.applicationDidFinishLaunching();
+  delegate.applicationDidFinishLaunching(forHotkey);
   const int code = app.exec();
   // Quit ends a running summary (its evaluation aborts within a graph step)
   // and waits for it: a worker left inside llama.cpp would crash the exit.

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "platform/Desktop.h"
+
 namespace Clipboard {
 namespace {
 
@@ -22,6 +24,22 @@ bool isMetaTarget(const QString& format) {
          format == u"application/x-qt-image";
 }
 
+// Where Qt's clipboard cannot reach the clipboard right now (no keyboard focus on
+// Wayland), the desktop's stand-in; never for a clipboard we own, which Qt answers.
+Platform::FocuslessClipboard* standIn(QClipboard* clipboard) {
+  Platform::FocuslessClipboard* other = Platform::Desktop::current().focuslessClipboard();
+  if (!other || !other->isNeeded() || clipboard->ownsClipboard()) return nullptr;
+  return other;
+}
+
+Snapshot plainText(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  Snapshot snapshot;
+  for (const char* mime : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT"})
+    snapshot.append({QLatin1String(mime), bytes});
+  return snapshot;
+}
+
 }  // namespace
 
 void watch() {
@@ -35,32 +53,40 @@ void watch() {
 std::optional<QString> readText() {
   QClipboard* clipboard = board();
   if (!clipboard) return std::nullopt;
+  if (Platform::FocuslessClipboard* other = standIn(clipboard)) return other->readText(false);
   const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
   if (!data || !data->hasText()) return std::nullopt;
   return data->text();
 }
 
 void clear() {
-  if (QClipboard* clipboard = board()) clipboard->clear(QClipboard::Clipboard);
+  QClipboard* clipboard = board();
+  if (!clipboard) return;
+  if (Platform::FocuslessClipboard* other = standIn(clipboard)) return other->writeItems({});
+  clipboard->clear(QClipboard::Clipboard);
 }
 
 void writeText(const QString& text) {
   QClipboard* clipboard = board();
   if (!clipboard) return;
+  if (Platform::FocuslessClipboard* other = standIn(clipboard)) return other->writeItems(plainText(text));
   auto* data = new QMimeData;
   data->setText(text);
   clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 
 quint64 changeCount() {
-  board();
-  return counter;
+  if (!board()) return counter;
+  // Both count every change they see; their sum only grows, and grows on every change.
+  Platform::FocuslessClipboard* other = Platform::Desktop::current().focuslessClipboard();
+  return counter + (other ? other->changeCount() : 0);
 }
 
 Snapshot readItems() {
   Snapshot snapshot;
   QClipboard* clipboard = board();
   if (!clipboard) return snapshot;
+  if (Platform::FocuslessClipboard* other = standIn(clipboard)) return other->readItems(false);
   const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
   if (!data) return snapshot;
   for (const QString& format : data->formats()) {
@@ -75,6 +101,7 @@ Snapshot readItems() {
 void writeItems(const Snapshot& snapshot) {
   QClipboard* clipboard = board();
   if (!clipboard) return;
+  if (Platform::FocuslessClipboard* other = standIn(clipboard)) return other->writeItems(snapshot);
   if (snapshot.isEmpty()) {
     clipboard->clear(QClipboard::Clipboard);
     return;

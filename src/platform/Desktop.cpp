@@ -7,6 +7,7 @@
 #include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/gnome/GnomeDesktop.h"
 #include "platform/wayland/kde/KdeDesktop.h"
+#include "platform/wayland/wlroots/WlrootsDesktop.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace Platform {
@@ -30,9 +31,13 @@ std::unique_ptr<Desktop> make() {
       return std::make_unique<GnomeDesktop>();
     case DesktopFamily::kde:
       return std::make_unique<KdeDesktop>();
+    case DesktopFamily::wlroots:
+      return std::make_unique<WlrootsDesktop>();
     default:
       break;
   }
+  // A compositor that speaks sway's IPC, whatever it calls itself.
+  if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) return std::make_unique<WlrootsDesktop>();
   return std::make_unique<WaylandDesktop>();
 }
 

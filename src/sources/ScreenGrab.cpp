@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
+#include <atomic>
 #include <mutex>
 
 #include "core/AppError.h"
@@ -15,6 +16,7 @@ namespace ScreenGrab {
 namespace {
 
 std::mutex settingsLock;
+std::atomic<int> areaSelections{0};
 OwnWindowHider ownWindowHider;
 
 OwnWindowHider hider() {
@@ -63,6 +65,8 @@ QString label(Kind kind) {
   return {};
 }
 
+bool isSelectingArea() { return areaSelections.load() > 0; }
+
 std::optional<quint32> frontWindowID() {
   if (auto target = desktop().target(Platform::CaptureKind::window)) return quint32(target->window);
   return std::nullopt;
@@ -97,7 +101,18 @@ QString captureText(Kind kind) {
     }
   }
 
-  capture.take(what, *target, cleanup.path);
+  {
+    struct Picking {
+      bool on;
+      explicit Picking(bool on) : on(on) {
+        if (on) ++areaSelections;
+      }
+      ~Picking() {
+        if (on) --areaSelections;
+      }
+    } picking(kind == Kind::selection);
+    capture.take(what, *target, cleanup.path);
+  }
   cleanup.restore();
 
   if (!QFile::exists(cleanup.path)) {

@@ -22,6 +22,10 @@ bool isAvailable(Kind kind);
 // The recognised text of a capture (not trimmed); throws AppError.
 QString captureText(Kind kind);
 
+// True while the user picks an area to capture (any thread): the popover stays open
+// meanwhile, though the desktop's area picker takes the keyboard from it.
+bool isSelectingArea();
+
 // The desktop's id of the frontmost suitable window, or none.
 std::optional<quint32> frontWindowID();
 

@@ -1,11 +1,13 @@
 #include "platform/wayland/WaylandDesktop.h"
 
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
 #include "core/AppError.h"
 #include "platform/AtSpiText.h"
+#include "platform/wayland/DataControl.h"
 
 Platform::GlobalKey::Status WaylandGlobalKey::registerKey(quint32, quint32, std::function<void()>) {
   return Status::desktopOwned;
@@ -33,10 +35,49 @@ WaylandDismissal::WaylandDismissal(QObject* parent) : Platform::Dismissal(parent
   });
 }
 
+// Qt's clipboard works while a window of ours has keyboard focus; without focus it
+// reads nothing and its writes are dropped.
+bool WaylandClipboard::isNeeded() { return !QGuiApplication::focusWindow(); }
+
+Clipboard::Snapshot WaylandClipboard::readItems(bool primary) { return control.read(primary); }
+
+std::optional<QString> WaylandClipboard::readText(bool primary) {
+  const QStringList offered = control.formats(primary);
+  for (const char* mime : {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "STRING", "TEXT"}) {
+    if (!offered.contains(QLatin1String(mime))) continue;
+    return QString::fromUtf8(control.read(primary, QLatin1String(mime)));
+  }
+  return std::nullopt;
+}
+
+void WaylandClipboard::writeItems(const Clipboard::Snapshot& snapshot) { control.write(snapshot); }
+
+quint64 WaylandClipboard::changeCount() { return control.changeCount(false); }
+
 WaylandDesktop::WaylandDesktop() = default;
 WaylandDesktop::~WaylandDesktop() = default;
 
 Platform::Dismissal& WaylandDesktop::dismissal() {
   if (!activation) activation = std::make_unique<WaylandDismissal>();
   return *activation;
+}
+
+DataControl* WaylandDesktop::dataControl() {
+  if (!connected && qGuiApp && QThread::currentThread() == qGuiApp->thread()) {
+    connected = true;
+    control = DataControl::connect();
+    // Gone with the application's event loop.
+    if (control)
+      QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, qGuiApp, [this] {
+        clipboard.reset();
+        control.reset();
+      });
+  }
+  return control.get();
+}
+
+Platform::FocuslessClipboard* WaylandDesktop::focuslessClipboard() {
+  if (!clipboard)
+    if (DataControl* dc = dataControl()) clipboard = std::make_unique<WaylandClipboard>(*dc);
+  return clipboard.get();
 }

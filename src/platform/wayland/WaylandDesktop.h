@@ -4,11 +4,14 @@
 
 #include "platform/Desktop.h"
 
+class DataControl;
+
 // What every Wayland desktop shares: the desktop owns global keys (its shortcut runs
 // `brevio --hotkey`), the selection comes through the accessibility bus, the
-// compositor places windows, and the popover closes when it loses activation. The
-// desktop-specific parts (wlroots, GNOME, KDE) derive from these and add what their
-// compositor offers.
+// compositor places windows, the popover closes when it loses activation, and the
+// clipboard is reached without focus through the data-control protocol where the
+// compositor offers it. The desktop-specific parts (wlroots, GNOME, KDE) derive from
+// these and add what their compositor offers.
 
 class WaylandGlobalKey : public Platform::GlobalKey {
  public:
@@ -44,6 +47,20 @@ class WaylandDismissal : public Platform::Dismissal {
   bool isActive() const override { return true; }
 };
 
+// The clipboard through data-control while no window of ours has keyboard focus.
+class WaylandClipboard : public Platform::FocuslessClipboard {
+ public:
+  explicit WaylandClipboard(DataControl& control) : control(control) {}
+  bool isNeeded() override;
+  Clipboard::Snapshot readItems(bool primary) override;
+  std::optional<QString> readText(bool primary) override;
+  void writeItems(const Clipboard::Snapshot& snapshot) override;
+  quint64 changeCount() override;
+
+ private:
+  DataControl& control;
+};
+
 class WaylandDesktop : public Platform::Desktop {
  public:
   WaylandDesktop();
@@ -54,14 +71,22 @@ class WaylandDesktop : public Platform::Desktop {
   Platform::Selection& selection() override { return selectionReader; }
   Platform::Capture& capture() override { return captureTool; }
   Platform::Dismissal& dismissal() override;
-  Platform::FocuslessClipboard* focuslessClipboard() override { return nullptr; }
+  Platform::FocuslessClipboard* focuslessClipboard() override;
   bool placesWindows() const override { return false; }
   void prepareToolWindow(QWindow*) override {}
   void sync() override {}
+
+ protected:
+  // The data-control connection, made at the first call on the main thread of an
+  // application with a GUI; none where the compositor offers no data-control.
+  DataControl* dataControl();
 
  private:
   WaylandGlobalKey key;
   WaylandSelection selectionReader;
   WaylandCapture captureTool;
   std::unique_ptr<Platform::Dismissal> activation;
+  std::unique_ptr<DataControl> control;
+  std::unique_ptr<WaylandClipboard> clipboard;
+  bool connected = false;
 };

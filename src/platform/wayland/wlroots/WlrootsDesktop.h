@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QMutex>
+#include <optional>
+
+#include "platform/wayland/WaylandDesktop.h"
+
+// wlroots desktops (sway and the compositors that speak its IPC): the window tree from
+// `swaymsg`, captures with grim (and slurp for an area), the copy key through wtype's
+// virtual keyboard, the primary selection tied to the window focused when it changed,
+// and the hot key as a `bindsym` the user may add from the popover.
+
+class WlrootsGlobalKey : public WaylandGlobalKey {
+ public:
+  bool canBind() override;
+  bool isBound() override;
+  Platform::Support bind() override;
+  Platform::Support unbind() override;
+  QString lastingBinding() override;
+
+ private:
+  bool boundHere = false;
+};
+
+class WlrootsSelection : public WaylandSelection {
+ public:
+  explicit WlrootsSelection(std::function<DataControl*()> control) : control(std::move(control)) {}
+
+  bool isTrusted() override;
+  std::optional<Application> focusedApplication() override;
+  std::optional<QString> frontPrimarySelection() override;
+  bool canPostCopyKey() override;
+  bool postCopyKey() override;
+
+  // Starts recording which window had focus at each change of the primary selection.
+  void watchPrimary();
+
+ private:
+  std::function<DataControl*()> control;
+  bool watching = false;
+  // The view focused at the last change of the primary selection; none when that
+  // change came before we watched, or nothing had focus.
+  std::optional<quint64> primaryOwner;
+};
+
+class WlrootsCapture : public Platform::Capture {
+ public:
+  Platform::Support support(Platform::CaptureKind kind) override;
+  std::optional<Target> target(Platform::CaptureKind kind) override;
+  void take(Platform::CaptureKind kind, const Target& target, const QString& path) override;
+  QString failureMessage() override;
+  void setProgramForTesting(const QString& program) override;
+
+ private:
+  QMutex lock;
+  QString programOverride;
+};
+
+class WlrootsDesktop : public WaylandDesktop {
+ public:
+  WlrootsDesktop();
+
+  QString name() const override { return QStringLiteral("sway"); }
+  Platform::GlobalKey& globalKey() override { return key; }
+  Platform::Selection& selection() override;
+  Platform::Capture& capture() override { return captureTool; }
+
+ private:
+  WlrootsGlobalKey key;
+  WlrootsSelection selectionReader;
+  WlrootsCapture captureTool;
+};
