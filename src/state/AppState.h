@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 #include "core/CancelToken.h"
 #include "core/Workers.h"
@@ -33,6 +34,12 @@ class AppState : public QObject {
   // The global hot key as the shell's registration found it, and its words ("Ctrl+Alt+S").
   Q_PROPERTY(HotKeyStatus hotKeyStatus READ hotKeyStatus NOTIFY hotKeyChanged)
   Q_PROPERTY(QString hotKeyText READ hotKeyText NOTIFY hotKeyChanged)
+  // Where the desktop owns global keys but lets us add the hot key (sway): whether to
+  // offer it, whether ours is in place, and the configuration line that keeps a
+  // binding made in this session (empty otherwise).
+  Q_PROPERTY(bool canBindHotkey READ canBindHotkey NOTIFY hotkeyBindingChanged)
+  Q_PROPERTY(bool hotkeyBound READ hotkeyBound NOTIFY hotkeyBindingChanged)
+  Q_PROPERTY(QString lastingHotkeyBinding READ lastingHotkeyBinding NOTIFY hotkeyBindingChanged)
 
  public:
   enum class Tab { clipboard, document, web, capture };
@@ -113,6 +120,13 @@ class AppState : public QObject {
   // only for the rest. Returns at once.
   Q_INVOKABLE void prepareModel();
 
+  // Adding and removing the hot key where the desktop lets us (a failure shows its message).
+  bool canBindHotkey();
+  bool hotkeyBound();
+  QString lastingHotkeyBinding() const { return lastingHotkeyBinding_; }
+  Q_INVOKABLE void bindHotkey();
+  Q_INVOKABLE void unbindHotkey();
+
   // Tests replace the engine call; an empty function restores LlamaEngine::shared().
   void setGenerate(Brevio::Generate generate) { generate_ = std::move(generate); }
 
@@ -138,6 +152,7 @@ class AppState : public QObject {
   void urlStringChanged();
   void toastChanged();
   void hotKeyChanged();
+  void hotkeyBindingChanged();
 
  private:
   Tab tab_ = Tab::clipboard;
@@ -157,5 +172,7 @@ class AppState : public QObject {
   Brevio::Generate generate_;
   Workers workers_;
   bool hotkeyRunning_ = false;
+  std::optional<bool> canBindHotkey_, hotkeyBound_;  // asked of the desktop once
+  QString lastingHotkeyBinding_;
   friend struct HotkeyFlow;
 };

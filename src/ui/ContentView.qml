@@ -106,6 +106,13 @@ Pane {
 
         Divider {}
 
+        HotkeyOffer {
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 6
+        }
+
         RowLayout {
             objectName: "footer"
             Layout.fillWidth: true

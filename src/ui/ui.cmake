@@ -23,6 +23,7 @@ qt_add_qml_module(brevio_ui
     SegmentBackground.qml
     SegmentContent.qml
     Divider.qml
+    HotkeyOffer.qml
   SOURCES
     ${HERE}/Markdown.cpp ${HERE}/MarkdownInline.cpp ${HERE}/Markdown.h
     ${HERE}/Icons.cpp ${HERE}/Icons.h

@@ -1,5 +1,7 @@
 // A virtual pointer for headless wlroots tests. Reads lines from stdin:
-//   move X Y   |  down  |  up  |  sleep MS     (X,Y in output pixels of a W x H layout)
+//   move X Y   |  down  |  up  |  sleep MS  |  sync     (X,Y in output pixels of a W x H layout)
+// and answers `sync` with a line "synced" once everything before it is done. It stays until
+// its input ends: the seat keeps a pointer meanwhile.
 // usage: virtual-pointer W H
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
     else if (!strncmp(line, "down", 4)) { zwlr_virtual_pointer_v1_button(p, now(), 0x110, 1); zwlr_virtual_pointer_v1_frame(p); }
     else if (!strncmp(line, "up", 2)) { zwlr_virtual_pointer_v1_button(p, now(), 0x110, 0); zwlr_virtual_pointer_v1_frame(p); }
     else if (sscanf(line, "sleep %u", &ms) == 1) { wl_display_flush(dpy); usleep(ms * 1000); }
+    else if (!strncmp(line, "sync", 4)) { wl_display_roundtrip(dpy); printf("synced\n"); fflush(stdout); }
     wl_display_roundtrip(dpy);
   }
   zwlr_virtual_pointer_v1_destroy(p);

@@ -11,6 +11,7 @@
 
 #include "core/AppError.h"
 #include "platform/AtSpiText.h"
+#include "platform/DesktopTexts.h"
 #include "platform/wayland/DataControl.h"
 #include "platform/wayland/wlroots/Sway.h"
 
@@ -33,6 +34,8 @@ bool isOurs(const QString& action) { return action.startsWith(u"exec") && action
 // Runs a tool to its end; false when it could not start or failed.
 bool runTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr, int timeoutMs = 5000) {
   QProcess tool;
+  // slurp reads boxes to offer from a standard input that is not a terminal, till its end.
+  tool.setStandardInputFile(QProcess::nullDevice());
   tool.setStandardErrorFile(QProcess::nullDevice());
   if (!output) tool.setStandardOutputFile(QProcess::nullDevice());
   tool.start(program, arguments);
@@ -198,7 +201,9 @@ void WlrootsCapture::take(Platform::CaptureKind kind, const Target& target, cons
   tool.waitForFinished(-1);  // the exit status says nothing the file does not
 }
 
-QString WlrootsCapture::failureMessage() { return QStringLiteral("Capture failed: grim took no picture."); }
+QString WlrootsCapture::failureMessage() {
+  return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::wlroots);
+}
 
 void WlrootsCapture::setProgramForTesting(const QString& program) {
   QMutexLocker locker(&lock);

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Brevio.UI
+
+// Where the desktop owns global keys but lets Brevio add one (sway): the offer to bind
+// Ctrl+Alt+S for this session, then the configuration line that keeps it.
+ColumnLayout {
+    objectName: "hotkeyOffer"
+    visible: AppState.canBindHotkey && (!AppState.hotkeyBound || AppState.lastingHotkeyBinding !== "")
+    spacing: 2
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+
+        Label {
+            Layout.fillWidth: true
+            text: AppState.hotkeyBound
+                  ? qsTr("Ctrl+Alt+S runs Brevio until you log out. To keep it, add this line to sway\u2019s config:")
+                  : qsTr("No key runs Brevio on this desktop yet.")
+            wrapMode: Text.WordWrap
+            font: Theme.caption2
+            color: Theme.secondary
+        }
+        Button {
+            objectName: "bindHotkey"
+            text: AppState.hotkeyBound ? qsTr("Remove") : qsTr("Bind Ctrl+Alt+S")
+            flat: true
+            font: Theme.caption
+            palette.buttonText: Theme.accent
+            padding: 2
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            onClicked: AppState.hotkeyBound ? AppState.unbindHotkey() : AppState.bindHotkey()
+        }
+    }
+    // Selectable, so it can be copied into the configuration file.
+    TextEdit {
+        objectName: "lastingHotkeyBinding"
+        Layout.fillWidth: true
+        visible: text !== ""
+        text: AppState.lastingHotkeyBinding
+        readOnly: true
+        selectByMouse: true
+        font.family: "monospace"
+        font.pixelSize: Theme.caption2.pixelSize > 0 ? Theme.caption2.pixelSize : 11
+        color: Theme.text
+        wrapMode: TextEdit.WrapAnywhere
+    }
+}
