@@ -29,6 +29,7 @@ void AppState::bindHotkey() {
   hotkeyBound_ = true;
   lastingHotkeyBinding_ = key().lastingBinding();
   Q_EMIT hotkeyBindingChanged();
+  setHotKey(hotKeyStatus(), key().shortcutText());
 }
 
 void AppState::unbindHotkey() {
@@ -42,4 +43,5 @@ void AppState::unbindHotkey() {
   hotkeyBound_ = false;
   lastingHotkeyBinding_.clear();
   Q_EMIT hotkeyBindingChanged();
+  setHotKey(hotKeyStatus(), key().shortcutText());
 }

@@ -65,7 +65,8 @@ QString ShellDriver::answer(const QString& name) {
   return QString::fromUtf8(file.readAll());
 }
 
-bool ShellDriver::launch(const QString& program, const QStringList& environment) {
+bool ShellDriver::launch(const QString& program, const QStringList& environment, const QStringList& arguments) {
+  if (application) stop(application);  // one that has ended, for a launch after it
   application = new QProcess;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("BREVIO_TEST_PROBE"), QStringLiteral("1"));
@@ -79,7 +80,7 @@ bool ShellDriver::launch(const QString& program, const QStringList& environment)
   for (const QString& pair : environment) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
   application->setProcessEnvironment(env);
   application->setProcessChannelMode(QProcess::ForwardedChannels);
-  application->start(program.isEmpty() ? QStringLiteral(BREVIO_BIN_DIR "/brevio") : program, {});
+  application->start(program.isEmpty() ? QStringLiteral(BREVIO_BIN_DIR "/brevio") : program, arguments);
   if (!application->waitForStarted(5000)) return false;
   return waitFor([](const QJsonObject& p) { return !p.isEmpty(); }, 30000);
 }

@@ -27,7 +27,8 @@ class ShellDriver {
 
   // Starts `program` (default: the brevio binary) with the probe enabled and waits
   // until it answers. False when it does not.
-  bool launch(const QString& program = QString(), const QStringList& environment = {});
+  bool launch(const QString& program = QString(), const QStringList& environment = {},
+              const QStringList& arguments = {});
   QProcess* app() const { return application; }
   // Waits until the application has ended (also when it has already).
   bool waitForExit(int timeoutMs);

@@ -108,6 +108,28 @@ class NoTrayTest : public QObject {
     QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
                            QStringLiteral("/" BREVIO_APP_ID ".socket")));
   }
+
+  // What a desktop's own shortcut runs: with none running it starts Brevio and runs the
+  // flow once it is up; with one running it hands the flow over to it.
+  void brevioHotkeyStartsBrevioOrHandsTheFlowOver() {
+    BlankWindow blank;
+    blank.setGeometry(40, 40, 600, 400);
+    blank.show();
+    blank.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&blank));
+    QGuiApplication::clipboard()->setText(QStringLiteral("first words"));
+    QVERIFY(driver.launch(QString(), {}, {QStringLiteral("--hotkey")}));
+    SHELL_WAIT(driver, shown(p) && finished(p) && field(p, "sourceText") == u"first words", 15000);
+    QCOMPARE(field(driver.probe(), "sourceLabel"), QStringLiteral("Clipboard"));
+
+    ShellDriver::click(QPoint(100, 700));
+    SHELL_WAIT(driver, hidden(p), 5000);
+    blank.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&blank));
+    QGuiApplication::clipboard()->setText(QStringLiteral("second words"));
+    QCOMPARE(ShellDriver::run(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {QStringLiteral("--hotkey")}), 0);
+    SHELL_WAIT(driver, shown(p) && finished(p) && field(p, "sourceText") == u"second words", 15000);
+  }
 };
 
 QTEST_MAIN(NoTrayTest)

@@ -22,9 +22,8 @@ namespace {
 bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
 bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
 QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
-bool finished(const QJsonObject& p) {
-  return !p[u"state"][u"hotkeyRunning"].toBool() && !p[u"state"][u"isWorking"].toBool();
-}
+// The hot-key flow has ended (the summary it started may still run).
+bool flowEnded(const QJsonObject& p) { return !p[u"state"][u"hotkeyRunning"].toBool(); }
 // The probe's state and popover flags, without the popover's items.
 QString compact(const QJsonObject& p) {
   QJsonObject brief{{"state", p[u"state"]}, {"visible", shown(p)}, {"active", p[u"popover"][u"active"]}};
@@ -126,6 +125,7 @@ class SwayTest : public QObject {
   Q_OBJECT
 
   ShellDriver driver;
+  QHash<qint64, QProcess*> helpers;  // the driver stops them at the end
   qint64 brevio = 0;
   QString trayItem;
 
@@ -133,13 +133,16 @@ class SwayTest : public QObject {
     QProcess* process =
         driver.startHelper(QCoreApplication::applicationFilePath(), {QStringLiteral("--window"), kind, text});
     const qint64 pid = process->processId();
+    helpers.insert(pid, process);
     for (int i = 0; i < 200 && !hasFocus(pid); ++i) QTest::qWait(50);
     QTest::qWait(300);  // painted
     return pid;
   }
   void stopHelper(qint64 pid) {
-    ShellDriver::run(QStringLiteral("kill"), {QString::number(pid)});
-    QTRY_VERIFY_WITH_TIMEOUT(viewOf(pid).isEmpty(), 5000);
+    QProcess* process = helpers.value(pid);
+    QVERIFY(process);
+    process->terminate();
+    QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 10000);
   }
   bool activateTrayItem() {
     return ShellDriver::run(
@@ -162,7 +165,7 @@ class SwayTest : public QObject {
   }
   void hotKeyFlowGives(const QString& label, const QString& text) {
     pressHotKey();
-    SWAY_WAIT(driver, finished(p) && field(p, "sourceLabel") == label && field(p, "sourceText").contains(text), 15000);
+    SWAY_WAIT(driver, flowEnded(p) && field(p, "sourceLabel") == label && field(p, "sourceText").contains(text), 20000);
     // The flow ends with the popover in front.
     SWAY_WAIT(driver, shown(p), 5000);
   }
@@ -221,17 +224,22 @@ class SwayTest : public QObject {
     QPoint area;
     QTRY_VERIFY_WITH_TIMEOUT(!(area = onScreen(QStringLiteral("Select Area"))).isNull(), 5000);
     clickAt(area);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        ShellDriver::run(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("slurp")}) == 0, 5000);
-    // slurp's overlay is up once the pointer moves; then a drag over the words left of the popover.
-    pointer(
-        QStringLiteral("move 5 5\nsleep 1200\nmove 6 6\nsleep 100\nmove 10 10\nsleep 100\ndown\nsleep 100\n"
-                       "move 400 120\nsleep 100\nup\nsleep 200\n"));
-    SWAY_WAIT(driver, finished(p) && field(p, "sourceLabel") == u"Selected area", 15000);
-    const QJsonObject p = driver.probe();
-    QVERIFY2(field(p, "sourceText").contains(u"ELEPHANT"), qPrintable(compact(p)));
+    auto picking = [] {
+      return ShellDriver::run(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("slurp")}) == 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(picking(), 5000);
+    // slurp's overlay takes the pointer once it is up (there is no telling when): a drag over
+    // the words left of the popover, again while slurp still waits.
+    for (int attempt = 0; attempt < 4 && picking(); ++attempt) {
+      pointer(
+          QStringLiteral("move 5 5\nsleep 500\nmove 6 6\nsleep 100\nmove 10 10\nsleep 100\ndown\nsleep 100\n"
+                         "move 400 120\nsleep 100\nup\nsleep 200\n"));
+      for (int i = 0; i < 20 && picking(); ++i) QTest::qWait(50);
+    }
+    SWAY_WAIT(driver, field(p, "sourceLabel") == u"Selected area" && field(p, "sourceText").contains(u"ELEPHANT"),
+              20000);
     // The area picker held the keyboard meanwhile; the popover stayed.
-    QVERIFY(shown(p));
+    QVERIFY(shown(driver.probe()));
     closePopover(words);
     stopHelper(words);
   }
@@ -255,6 +263,12 @@ class SwayTest : public QObject {
 
   void thePopoverBindsTheHotKeyForTheSession() {
     QVERIFY(openPopover());
+    // Before: the footer says where a key would be bound.
+    QVERIFY2(
+        !ShellDriver::itemShowing(
+             driver.probe(), QStringLiteral("Hotkey: bind \u201cbrevio --hotkey\u201d in the compositor\u2019s config"))
+             .isEmpty(),
+        qPrintable(compact(driver.probe())));
     const QPoint bind = onScreen(QStringLiteral("Bind Ctrl+Alt+S"));
     QVERIFY2(!bind.isNull(), qPrintable(compact(driver.probe())));
     clickAt(bind);

@@ -57,6 +57,8 @@ QString grimMessage() { return QStringLiteral("Capturing the screen needs grim: 
 
 bool WlrootsGlobalKey::canBind() { return Sway::available(); }
 
+QString WlrootsGlobalKey::shortcutText() { return isBound() ? QStringLiteral("Ctrl+Alt+S") : QString(); }
+
 bool WlrootsGlobalKey::isBound() {
   if (boundHere) return true;
   QString action;

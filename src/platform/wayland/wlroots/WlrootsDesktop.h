@@ -12,6 +12,8 @@
 
 class WlrootsGlobalKey : public WaylandGlobalKey {
  public:
+  // "Ctrl+Alt+S" once ours is bound; empty before.
+  QString shortcutText() override;
   bool canBind() override;
   bool isBound() override;
   Platform::Support bind() override;
