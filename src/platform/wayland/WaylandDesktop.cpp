@@ -63,12 +63,13 @@ Platform::Dismissal& WaylandDesktop::dismissal() {
 }
 
 DataControl* WaylandDesktop::dataControl() {
-  if (!connected && qGuiApp && QThread::currentThread() == qGuiApp->thread()) {
+  QGuiApplication* app = Platform::guiApplication();
+  if (!connected && app && QThread::currentThread() == app->thread()) {
     connected = true;
     control = DataControl::connect();
     // Gone with the application's event loop.
     if (control)
-      QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, qGuiApp, [this] {
+      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] {
         clipboard.reset();
         control.reset();
       });

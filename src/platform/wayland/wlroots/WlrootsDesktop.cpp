@@ -161,7 +161,7 @@ std::optional<Platform::Capture::Target> WlrootsCapture::target(Platform::Captur
     }
     case Platform::CaptureKind::screen: {
       QRect all;
-      if (qGuiApp)
+      if (Platform::guiApplication())
         for (const QScreen* screen : QGuiApplication::screens()) all |= screen->geometry();
       return Target{all, 0};
     }
@@ -218,6 +218,7 @@ WlrootsDesktop::WlrootsDesktop() : selectionReader([this] { return dataControl()
 
 Platform::Selection& WlrootsDesktop::selection() {
   // From the first use on the main thread, so the first selection made afterwards counts.
-  if (qGuiApp && QThread::currentThread() == qGuiApp->thread()) selectionReader.watchPrimary();
+  QGuiApplication* app = Platform::guiApplication();
+  if (app && QThread::currentThread() == app->thread()) selectionReader.watchPrimary();
   return selectionReader;
 }
