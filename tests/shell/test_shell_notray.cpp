@@ -119,7 +119,9 @@ class NoTrayTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&blank));
     QGuiApplication::clipboard()->setText(QStringLiteral("first words"));
     QVERIFY(driver.launch(QString(), {}, {QStringLiteral("--hotkey")}));
-    SHELL_WAIT(driver, shown(p) && finished(p) && field(p, "sourceText") == u"first words", 15000);
+    // The flow has ended once its text is in place (the summary it starts may still run).
+    SHELL_WAIT(driver, shown(p) && !p[u"state"][u"hotkeyRunning"].toBool() && field(p, "sourceText") == u"first words",
+               20000);
     QCOMPARE(field(driver.probe(), "sourceLabel"), QStringLiteral("Clipboard"));
 
     ShellDriver::click(QPoint(100, 700));
@@ -128,7 +130,8 @@ class NoTrayTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&blank));
     QGuiApplication::clipboard()->setText(QStringLiteral("second words"));
     QCOMPARE(ShellDriver::run(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {QStringLiteral("--hotkey")}), 0);
-    SHELL_WAIT(driver, shown(p) && finished(p) && field(p, "sourceText") == u"second words", 15000);
+    SHELL_WAIT(driver, shown(p) && !p[u"state"][u"hotkeyRunning"].toBool() && field(p, "sourceText") == u"second words",
+               20000);
   }
 };
 

@@ -128,7 +128,11 @@ std::optional<QString> WlrootsSelection::frontPrimarySelection() {
   return std::nullopt;
 }
 
-bool WlrootsSelection::canPostCopyKey() { return installed("wtype"); }
+bool WlrootsSelection::canPostCopyKey() {
+  // While a window of ours has the keyboard, Control-C would copy from ourselves.
+  if (Platform::guiApplication() && QGuiApplication::focusWindow()) return false;
+  return installed("wtype");
+}
 
 bool WlrootsSelection::postCopyKey() {
   // wtype's virtual keyboard carries its own modifiers: the keys the user still holds on
