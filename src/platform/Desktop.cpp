@@ -43,6 +43,14 @@ std::unique_ptr<Desktop> make() {
 
 }  // namespace
 
+std::optional<QString> FocuslessClipboard::readText(bool primary) {
+  const Clipboard::Snapshot items = readItems(primary);
+  for (const char* mime : {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "STRING", "TEXT"})
+    for (const Clipboard::Format& format : items)
+      if (format.mime == QLatin1String(mime)) return QString::fromUtf8(format.bytes);
+  return std::nullopt;
+}
+
 Desktop& Desktop::current() {
   static const std::unique_ptr<Desktop> desktop = make();
   return *desktop;

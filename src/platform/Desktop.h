@@ -157,8 +157,9 @@ class FocuslessClipboard {
   virtual bool isNeeded() = 0;
   // Every format of the clipboard (`primary`: of the primary selection).
   virtual Clipboard::Snapshot readItems(bool primary) = 0;
-  // The plain text alone (none when no text is offered), without reading every format.
-  virtual std::optional<QString> readText(bool primary) = 0;
+  // The plain text alone (none when no text is offered); by default picked from readItems,
+  // where a stand-in can read it without reading every format.
+  virtual std::optional<QString> readText(bool primary);
   virtual void writeItems(const Clipboard::Snapshot& snapshot) = 0;
   // Raised whenever the clipboard's contents change; read when asked.
   virtual quint64 changeCount() = 0;

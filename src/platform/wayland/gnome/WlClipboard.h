@@ -18,7 +18,7 @@ class WlClipboard : public Platform::FocuslessClipboard {
   Clipboard::Snapshot readItems(bool primary) override;
   // The clipboard's text; none when it holds no text. (Overrides where the seam asks
   // for text alone.)
-  std::optional<QString> readText(bool primary);
+  std::optional<QString> readText(bool primary) override;
   void writeItems(const Clipboard::Snapshot& snapshot) override;
   // wl-paste cannot watch mutter's clipboard: the contents are compared when asked.
   quint64 changeCount() override;
