@@ -16,8 +16,7 @@ class WlClipboard : public Platform::FocuslessClipboard {
 
   bool isNeeded() override;
   Clipboard::Snapshot readItems(bool primary) override;
-  // The clipboard's text; none when it holds no text. (Overrides where the seam asks
-  // for text alone.)
+  // The text alone, without fetching every format.
   std::optional<QString> readText(bool primary) override;
   void writeItems(const Clipboard::Snapshot& snapshot) override;
   // wl-paste cannot watch mutter's clipboard: the contents are compared when asked.
