@@ -37,6 +37,17 @@ QRect availableAt(QPoint point) {
   return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), PopoverWindow::contentSize);
 }
 
+// A window's area in the root window's device pixels, as captures name areas: each
+// screen keeps its native top left corner and scales what lies beyond it.
+QRect deviceArea(const QWindow* window) {
+  const QRect area = window->frameGeometry();
+  const QScreen* screen = window->screen();
+  if (!screen) return area;
+  const qreal ratio = screen->devicePixelRatio();
+  const QPoint origin = screen->geometry().topLeft();
+  return {origin + (area.topLeft() - origin) * ratio, area.size() * ratio};
+}
+
 }  // namespace
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
@@ -154,7 +165,7 @@ void AppDelegate::installOwnWindowHider() {
           const bool placed = Platform::Desktop::current().placesWindows();
           for (QWindow* window : QGuiApplication::topLevelWindows()) {
             if (!window->isVisible() || isTrayIconWindow(window)) continue;
-            if (placed && !window->frameGeometry().intersects(area)) continue;
+            if (placed && !deviceArea(window).intersects(area)) continue;
             window->hide();
             hidden.append(window);
           }
@@ -169,8 +180,9 @@ void AppDelegate::installOwnWindowHider() {
           [this, hidden] {
             for (const QPointer<QWindow>& window : hidden) {
               if (!window) continue;
+              // Where it was put, not where the window manager reports it (which may add its own offsets).
               if (window == popover.get())
-                popover->present(popover->position());
+                popover->present(placed);
               else
                 window->show();
             }
@@ -206,20 +218,21 @@ void AppDelegate::togglePopover() {
 
 void AppDelegate::showPopover() {
   AppState::shared().prepareModel();  // a request from the popover is likely
-  QPoint topLeft = ensurePopover().position();
+  PopoverWindow& window = ensurePopover();
   if (!isPopoverShown()) {
     // Another program may have let go of the key since.
     if (AppState::shared().hotKeyStatus() == AppState::HotKeyStatus::inUse) registerHotKey();
-    const QPoint pointer = QCursor::pos();
-    const QRect icon = statusItem && statusItem->isVisible() ? statusItem->geometry() : QRect();
-    if (hasTray()) {
-      topLeft = PopoverPlacement::anchored(PopoverWindow::contentSize, icon, pointer,
-                                           availableAt(icon.isEmpty() ? pointer : icon.center()));
-    } else {
-      topLeft = PopoverPlacement::centred(PopoverWindow::contentSize, availableAt(pointer));
-    }
+    placed = placement();
   }
-  popover->present(topLeft);
+  window.present(placed);
+}
+
+QRect AppDelegate::placement() const {
+  const QPoint pointer = QCursor::pos();
+  const QRect icon = statusItem && statusItem->isVisible() ? statusItem->geometry() : QRect();
+  if (!hasTray()) return PopoverPlacement::fittedCentred(PopoverWindow::contentSize, availableAt(pointer));
+  return PopoverPlacement::fittedAnchored(PopoverWindow::contentSize, PopoverWindow::minimumHeight, icon, pointer,
+                                          availableAt(icon.isEmpty() ? pointer : icon.center()));
 }
 
 void AppDelegate::performClose() {
@@ -241,8 +254,10 @@ bool AppDelegate::isOwnWindowAt(QPoint position) const {
 }
 
 void AppDelegate::closeOnOutsideClick(QPoint position) {
-  // Clicks in the desktop's file chooser land outside our windows.
-  if (!isPopoverShown() || isOwnWindowAt(position) || Views::isDialogOpen()) return;
+  if (!isPopoverShown() || isOwnWindowAt(position)) return;
+  // The user is still at work with us: picking an area of the screen, or in a dialog of
+  // ours (clicks in the desktop's file chooser land outside our windows).
+  if (ScreenGrab::isSelectingArea() || Views::isDialogOpen() || QGuiApplication::modalWindow()) return;
   performClose();
   sinceOutsideClose.start();
 }

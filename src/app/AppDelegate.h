@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <memory>
 
 class QMenu;
@@ -48,6 +49,11 @@ class AppDelegate : public QObject {
   std::unique_ptr<QMenu> menu;
   // Since the last close by a click elsewhere (invalid when there was none).
   QElapsedTimer sinceOutsideClose;
+  // Where the popover was last put, in Qt's screen coordinates.
+  QRect placed;
+
+  // Where the popover goes now: under the tray icon, fitted to the screen's free area.
+  QRect placement() const;
 
   // Takes the hot key (again) and tells AppState how that went.
   void registerHotKey();

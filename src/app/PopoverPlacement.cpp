@@ -23,6 +23,21 @@ QPoint anchored(QSize size, QRect icon, QPoint pointer, QRect available) {
   return clamp({x, y}, size, available);
 }
 
+QRect fittedAnchored(QSize size, int minimumHeight, QRect icon, QPoint pointer, QRect available) {
+  const QRect anchor = icon.isEmpty() ? QRect(pointer, QSize(1, 1)) : icon;
+  const bool below = anchor.top() + anchor.height() / 2 < available.top() + available.height() / 2;
+  const int room = below ? available.top() + available.height() - (anchor.top() + anchor.height() + gap)
+                         : anchor.top() - gap - available.top();
+  const int height = std::min({size.height(), std::max(room, minimumHeight), available.height()});
+  const QSize fitted(std::min(size.width(), available.width()), height);
+  return {anchored(fitted, icon, pointer, available), fitted};
+}
+
+QRect fittedCentred(QSize size, QRect available) {
+  const QSize fitted = size.boundedTo(available.size());
+  return {centred(fitted, available), fitted};
+}
+
 QPoint centred(QSize size, QRect available) {
   return clamp({available.left() + (available.width() - size.width()) / 2,
                 available.top() + (available.height() - size.height()) / 2},

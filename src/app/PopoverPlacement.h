@@ -17,4 +17,13 @@ QPoint anchored(QSize size, QRect icon, QPoint pointer, QRect available);
 // Centred in `available`: where there is no tray icon to hang from.
 QPoint centred(QSize size, QRect available);
 
+// The popover's whole area, placed as anchored() places it, but shortened where the
+// height beside the icon (or the pointer) cannot hold `size`: it keeps clear of the
+// icon and inside `available`, and is never shorter than `minimumHeight` (or the
+// available height, when that is less).
+QRect fittedAnchored(QSize size, int minimumHeight, QRect icon, QPoint pointer, QRect available);
+
+// As centred(), shortened and narrowed to what `available` holds.
+QRect fittedCentred(QSize size, QRect available);
+
 }  // namespace PopoverPlacement

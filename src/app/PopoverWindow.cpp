@@ -20,13 +20,16 @@ PopoverWindow::PopoverWindow() {
   setColor(QGuiApplication::palette().color(QPalette::Window));
 }
 
-void PopoverWindow::present(QPoint topLeft) {
+void PopoverWindow::present(QRect area) {
   if (!isVisible()) {
     create();
     // The window manager forgets a window's state when it is unmapped, so it is
     // set again before every map.
     Platform::Desktop::current().prepareToolWindow(this);
-    setPosition(topLeft);
+    setMinimumSize(area.size());
+    setMaximumSize(area.size());
+    resize(area.size());
+    setPosition(area.topLeft());
     show();
   }
   raise();

@@ -10,10 +10,13 @@ class PopoverWindow : public QQuickView {
 
  public:
   static constexpr QSize contentSize{460, 640};
+  // The least height the content is laid out for: where the screen is shorter than
+  // contentSize, the output panel gives up the height down to this.
+  static constexpr int minimumHeight = 420;
 
   PopoverWindow();
 
-  // Shows the window at `topLeft` if hidden, then raises and activates it so
-  // it takes keyboard input (also when it was shown already).
-  void present(QPoint topLeft);
+  // Shows the window over `area` if hidden (its size fixed to the area's), then
+  // raises and activates it so it takes keyboard input (also when it was shown already).
+  void present(QRect area);
 };

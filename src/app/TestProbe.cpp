@@ -11,6 +11,7 @@
 #include "app/AppDelegate.h"
 #include "app/PopoverWindow.h"
 #include "model/ModelManager.h"
+#include "sources/ScreenGrab.h"
 #include "state/AppState.h"
 #include "state/HotkeyFlow.h"
 
@@ -69,6 +70,7 @@ QByteArray snapshot(const AppDelegate& delegate) {
       {"status", state.status()},
       {"errorMessage", state.hasError() ? QJsonValue(state.errorMessage()) : QJsonValue()},
       {"hotkeyRunning", HotkeyFlow::isRunning(state)},
+      {"selectingArea", ScreenGrab::isSelectingArea()},
       {"hotKeyStatus", key(state.hotKeyStatus())},
       {"hotKeyText", state.hotKeyText()},
   };

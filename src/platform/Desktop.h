@@ -142,7 +142,8 @@ class Dismissal : public QObject {
 
  Q_SIGNALS:
   // A mouse button went down somewhere on the screen (inside our own windows too); the
-  // pointer's position in Qt's screen coordinates.
+  // pointer's position in Qt's screen coordinates (logical pixels). Where the desktop
+  // can tell, a press that starts a drag is not reported: the drop may be ours.
   void pressed(QPoint globalPosition);
   // No window of ours is active any more.
   void activationLost();

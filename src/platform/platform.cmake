@@ -2,8 +2,8 @@
 file(GLOB _platform CONFIGURE_DEPENDS ${HERE}/*.cpp ${HERE}/*.h ${HERE}/x11/*.cpp ${HERE}/x11/*.h
   ${HERE}/wayland/*.cpp ${HERE}/wayland/*.h ${HERE}/wayland/*/*.cpp ${HERE}/wayland/*/*.h)
 add_library(brevio_platform STATIC ${_platform})
-pkg_check_modules(BREVIO_PLATFORM_DEPS REQUIRED IMPORTED_TARGET x11 xi xtst xcb atspi-2 gobject-2.0 gio-2.0 dbus-1
-  wayland-client)
+pkg_check_modules(BREVIO_PLATFORM_DEPS REQUIRED IMPORTED_TARGET x11 xi xfixes xtst xcb atspi-2 gobject-2.0 gio-2.0
+  dbus-1 wayland-client)
 target_link_libraries(brevio_platform
   PUBLIC brevio_core Qt6::Gui Qt6::DBus
   PRIVATE PkgConfig::BREVIO_PLATFORM_DEPS brevio_flags)

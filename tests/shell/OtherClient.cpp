@@ -24,3 +24,12 @@ unsigned OtherClient::modifierState() const {
   XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask);
   return mask;
 }
+
+bool OtherClient::pointerGrabbed() const {
+  auto* d = static_cast<Display*>(display);
+  const int result = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                  None, CurrentTime);
+  if (result == GrabSuccess) XUngrabPointer(d, CurrentTime);
+  XSync(d, False);
+  return result == AlreadyGrabbed;
+}

@@ -9,6 +9,8 @@ class OtherClient {
   bool connected() const { return display != nullptr; }
   // Grabs the S key with Control and Alt on the root window, as a rival application would.
   void grabControlAltS();
+  // Whether some client holds the pointer grabbed (an area selector waiting for a drag).
+  bool pointerGrabbed() const;
   // The keyboard's modifier and lock state as the server sees it now.
   unsigned modifierState() const;
   static constexpr unsigned capsLock = 1u << 1;

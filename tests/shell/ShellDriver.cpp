@@ -173,3 +173,17 @@ QRect ShellDriver::itemShowing(const QJsonObject& probe, const QString& text, co
   }
   return {};
 }
+
+void ShellDriver::drag(QPoint from, QPoint to) {
+  xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+  QTest::qWait(100);
+  xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+  constexpr int steps = 12;
+  for (int i = 1; i <= steps; ++i) {
+    const QPoint at = from + (to - from) * i / steps;
+    QTest::qWait(40);
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+  }
+  QTest::qWait(200);
+  xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}

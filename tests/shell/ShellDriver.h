@@ -47,6 +47,8 @@ class ShellDriver {
   static void pressHotKey();
   // The window that has the X input focus.
   static quint64 focusedWindow();
+  // A left-button drag from `from` to `to` in small steps, as a hand moves.
+  static void drag(QPoint from, QPoint to);
   static QRect screenGeometry();
 
   // Starts a helper (an xterm, …) that lives until the driver is destroyed.

@@ -49,6 +49,41 @@ class PlacementTest : public QObject {
     }
   }
 
+  // Where 640 pixels do not fit (scale 2 on 1920 × 1080: 960 × 540 logical), the
+  // popover is shortened to the room beside the icon, down to its minimum height.
+  void fitted_data() {
+    QTest::addColumn<QRect>("icon");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("room enough: as anchored")
+        << QRect(600, 2, 24, 24) << QPoint() << QRect(0, 0, 1280, 800) << QRect(382, 30, 460, 640);
+    QTest::newRow("scale 2, top panel: shortened below the icon")
+        << QRect(940, 0, 14, 14) << QPoint() << QRect(0, 0, 960, 540) << QRect(500, 18, 460, 522);
+    QTest::newRow("scale 2, bottom panel: shortened above the icon")
+        << QRect(940, 526, 14, 14) << QPoint() << QRect(0, 0, 960, 526) << QRect(500, 0, 460, 522);
+    QTest::newRow("scale 2, no icon geometry: at the pointer, at least the minimum")
+        << QRect() << QPoint(480, 300) << QRect(0, 0, 960, 540) << QRect(250, 0, 460, 420);
+    QTest::newRow("screen lower than the minimum: the whole height")
+        << QRect(700, 2, 20, 20) << QPoint() << QRect(0, 0, 800, 400) << QRect(340, 0, 460, 400);
+    QTest::newRow("screen narrower than the popover")
+        << QRect(300, 2, 20, 20) << QPoint() << QRect(0, 0, 400, 1000) << QRect(0, 26, 400, 640);
+  }
+  void fitted() {
+    QFETCH(QRect, icon);
+    QFETCH(QPoint, pointer);
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    const QRect area = PopoverPlacement::fittedAnchored(popover, 420, icon, pointer, available);
+    QCOMPARE(area, expected);
+    QVERIFY(available.contains(area));
+  }
+
+  void fittedCentred() {
+    QCOMPARE(PopoverPlacement::fittedCentred(popover, QRect(0, 0, 1280, 800)), QRect(410, 80, 460, 640));
+    QCOMPARE(PopoverPlacement::fittedCentred(popover, QRect(0, 14, 960, 526)), QRect(250, 14, 460, 526));
+  }
+
   void centred_data() {
     QTest::addColumn<QRect>("available");
     QTest::addColumn<QPoint>("expected");

@@ -6,7 +6,9 @@
 
 // A global watch of mouse-button presses anywhere on the X11 screen, through
 // XInput2 raw events on the root window. It grabs nothing, so every click still
-// reaches the application it is meant for.
+// reaches the application it is meant for. A left press is reported at its release,
+// and not at all when a drag started meanwhile (XFixes tells when a drag source
+// takes the XDND selection): the drag may end on our window.
 class X11Dismissal : public Platform::Dismissal {
   Q_OBJECT
 
