@@ -1,11 +1,13 @@
 #include "app/TestProbe.h"
 
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include "app/AppDelegate.h"
@@ -82,6 +84,8 @@ QByteArray snapshot(const AppDelegate& delegate) {
   // A popover never shown has no window yet; asking for its id would make one.
   const PopoverWindow* popover = delegate.popover.get();
   const bool visible = popover && popover->isVisible();
+  // The screen it is (or will be) shown on.
+  const QScreen* screen = popover && popover->screen() ? popover->screen() : QGuiApplication::primaryScreen();
   Found found;
   if (visible && popover->contentItem()) collect(popover->contentItem(), found);
   out["popover"] = QJsonObject{
@@ -89,6 +93,9 @@ QByteArray snapshot(const AppDelegate& delegate) {
       {"active", popover && popover->isActive()},
       {"window", popover ? QString::number(popover->winId()) : QStringLiteral("0")},
       {"geometry", rect(popover ? popover->geometry() : QRect())},
+      {"scale", screen ? screen->devicePixelRatio() : 1.0},
+      {"screen", rect(screen ? screen->geometry() : QRect())},
+      {"available", rect(screen ? screen->availableGeometry() : QRect())},
       {"types", found.types},
       {"texts", found.texts},
       {"items", found.items},

@@ -1,7 +1,7 @@
 // The popover stays while the user works with it, in a desktop with an XEmbed tray:
 // an area picked on the screen, a file dragged from another program onto the drop
-// zone, a dialog of ours; and it comes back with the result of a capture it was
-// hidden for.
+// zone; and it comes back with the result of a capture it was hidden for. (The file
+// chooser's part is in the tray test.)
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +14,6 @@
 namespace {
 
 bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
-bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
 QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
 
 }  // namespace
@@ -128,25 +127,6 @@ class KeepTest : public QObject {
     const QJsonObject p = driver.probe();
     QVERIFY(shown(p));
     QCOMPARE(field(p, "sourceText"), QStringLiteral("The library opens in the spring after the council vote."));
-  }
-
-  // While our file chooser is open the popover stays, whatever the user clicks.
-  void aDialogOfOursKeepsThePopover() {
-    QVERIFY(openWithIcon());
-    QVERIFY(showTab(QStringLiteral("Document")));
-    ShellDriver::click(item(QStringLiteral("Choose File\u2026")).center());
-    SHELL_WAIT(driver, !ShellDriver::itemShowing(p, QStringLiteral("Choose a document")).isEmpty(), 5000);
-    ShellDriver::click(QPoint(200, 760));
-    QTest::qWait(600);
-    QVERIFY(shown(driver.probe()));
-    // Back in the dialog, Escape closes it.
-    ShellDriver::click(ShellDriver::itemShowing(driver.probe(), QStringLiteral("Choose a document")).center());
-    QTest::qWait(300);
-    ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    SHELL_WAIT(driver, ShellDriver::itemShowing(p, QStringLiteral("Choose a document")).isEmpty(), 5000);
-    // Closed, it keeps nothing: the next click elsewhere closes the popover.
-    ShellDriver::click(QPoint(200, 760));
-    SHELL_WAIT(driver, hidden(p), 5000);
   }
 };
 
