@@ -55,8 +55,10 @@ std::chrono::milliseconds Budget::remaining() const {
 }
 
 QString tooLongMessage(const Budget& budget) {
-  return QStringLiteral("Text recognition was stopped after %1 seconds: there is too much to read.")
-      .arg(std::chrono::duration_cast<std::chrono::seconds>(budget.total()).count());
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(budget.total()).count();
+  return QStringLiteral("Text recognition was stopped after %1 %2: there is too much to read.")
+      .arg(seconds)
+      .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
 }
 
 QString recognize(const QImage& cgImage) { return recognize(cgImage, Budget()); }

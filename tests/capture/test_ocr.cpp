@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 #include <future>
 
@@ -152,6 +155,48 @@ class OcrTest : public QObject {
     std::vector<std::future<QString>> calls;
     for (int i = 0; i < 4; ++i) calls.push_back(std::async(std::launch::async, [&] { return OCR::recognize(image); }));
     for (auto& call : calls) QCOMPARE(call.get(), alone);
+  }
+
+  // A page holding a great deal of text: the request's deadline stops the work with
+  // its message, and a cancelled request stops it quietly, each long before the end.
+  void boundedWork_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("deadline") << false;
+    QTest::newRow("cancelled") << true;
+  }
+  void boundedWork() {
+    QFETCH(bool, cancel);
+    // Large type, so the time goes to recognising words, where the recogniser asks
+    // whether to go on (its layout analysis before that does not ask; the pixel
+    // bound keeps that part short).
+    const QImage small(path("text.png"));
+    const QImage line = small.scaled(small.size() * 2);
+    QImage page(line.width(), line.height() * 60, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+      QPainter painter(&page);
+      for (int row = 0; row < 60; ++row) painter.drawImage(0, row * line.height(), line);
+    }
+    const auto token = std::make_shared<CancelToken>();
+    const OCR::Budget budget(token, cancel ? std::chrono::seconds(60) : std::chrono::seconds(1));
+    QElapsedTimer clock;
+    clock.start();
+    auto canceller = std::async(std::launch::async, [&] {
+      if (!cancel) return;
+      QThread::msleep(500);
+      token->cancel();
+    });
+    QString message;
+    try {
+      OCR::recognize(page, budget);
+    } catch (const AppError& error) {
+      message = error.message;
+    }
+    canceller.get();
+    qInfo("stopped after %lld ms", clock.elapsed());
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(message,
+             cancel ? QString() : u"Text recognition was stopped after 1 second: there is too much to read."_qs);
   }
 
   // The recogniser's diagnostics ("Estimating resolution as …") never reach the terminal.
