@@ -204,19 +204,19 @@ QList<Row> table() {
       {"8000 x 8000 PNG",
        [](const QString& f) {
          Inputs::words(sentence, 8000, 8000, 160).save(f + "/large.png");
-         return Case{{"read", at(f, "large.png")}, {}, 0, {}, "Quarterly", true, {60, 1500}};
+         return Case{{"read", at(f, "large.png")}, {}, 0, {}, "Quarterly", true, {60, 900}};
        }},
       {"48-megapixel JPEG photo",
        [](const QString& f) {
          Inputs::words(sentence, 8000, 6000, 160).save(f + "/photo.jpg", "JPEG", 80);
-         return Case{{"read", at(f, "photo.jpg")}, {}, 0, {}, "Quarterly", true, {60, 1500}};
+         return Case{{"read", at(f, "photo.jpg")}, {}, 0, {}, "Quarterly", true, {60, 900}};
        }},
       {"600-dpi A4 scan as TIFF",
        [](const QString& f) {
          QImageWriter writer(f + "/scan.tiff", "tiff");
          writer.setCompression(1);
          writer.write(Inputs::words(sentence, 4960, 7016, 100).convertToFormat(QImage::Format_Grayscale8));
-         return Case{{"read", at(f, "scan.tiff")}, {}, 0, {}, "Quarterly", true, {60, 1500}};
+         return Case{{"read", at(f, "scan.tiff")}, {}, 0, {}, "Quarterly", true, {60, 900}};
        }},
 
       // What the chooser offers is what the reader reads: every decodable picture.
