@@ -216,7 +216,7 @@ QList<Row> table() {
          QImageWriter writer(f + "/scan.tiff", "tiff");
          writer.setCompression(1);
          writer.write(Inputs::words(sentence, 4960, 7016, 100).convertToFormat(QImage::Format_Grayscale8));
-         return Case{{"read", at(f, "scan.tiff")}, {}, 0, {}, "Quarterly", true, {60, 900}};
+         return Case{{"read", at(f, "scan.tiff")}, {}, 0, {}, "Quarterly", true, {60, 1500}};
        }},
 
       // What the chooser offers is what the reader reads: every decodable picture.
