@@ -38,7 +38,7 @@ install: build
 # `apt install ./brevio_*.deb`. The screenshots its metainfo shows are rendered too.
 deb: build
 	cmake --build $(BUILD) --target screenshots >/dev/null
-	scripts/make-deb $(BUILD) .
+	BREVIO_DEB_CHECK_SCREENSHOTS=1 scripts/make-deb $(BUILD) .
 
 test: test-plain test-asan test-tsan
 
