@@ -68,6 +68,15 @@ QString hotkeyFooter(DesktopFamily family, GlobalKey::Status status, const QStri
   return QStringLiteral("Hotkey: bind \u201cbrevio --hotkey\u201d in the desktop\u2019s keyboard settings");
 }
 
+QString hotkeyOffer(DesktopFamily family, bool bound) {
+  if (!bound) return QStringLiteral("No key runs Brevio on this desktop yet.");
+  if (family == DesktopFamily::wlroots)
+    return QStringLiteral("Ctrl+Alt+S runs Brevio until you log out. To keep it, add this line to sway\u2019s config:");
+  return QStringLiteral("Ctrl+Alt+S runs Brevio until you log out. To keep it, add this line to your configuration:");
+}
+
+QString hotkeyOffer(bool bound) { return hotkeyOffer(desktopFamily(), bound); }
+
 QString hotkeyFooter(GlobalKey::Status status, const QString& shortcut) {
   return hotkeyFooter(desktopFamily(), status, shortcut);
 }

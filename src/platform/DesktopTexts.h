@@ -28,6 +28,11 @@ QString offlinePromise();
 QString hotkeyFooter(DesktopFamily family, GlobalKey::Status status, const QString& shortcut);
 QString hotkeyFooter(GlobalKey::Status status, const QString& shortcut);
 
+// The offer to add the hot key where the desktop owns global keys: before the binding
+// exists, and once it is in place for this session only (its lasting line follows).
+QString hotkeyOffer(DesktopFamily family, bool bound);
+QString hotkeyOffer(bool bound);
+
 // The Capture tab's note under its buttons: how the capture is made here.
 QString captureNote(DesktopFamily family);
 QString captureNote();

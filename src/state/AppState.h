@@ -34,12 +34,14 @@ class AppState : public QObject {
   // The global hot key as the shell's registration found it, and its words ("Ctrl+Alt+S").
   Q_PROPERTY(HotKeyStatus hotKeyStatus READ hotKeyStatus NOTIFY hotKeyChanged)
   Q_PROPERTY(QString hotKeyText READ hotKeyText NOTIFY hotKeyChanged)
-  // Where the desktop owns global keys but lets us add the hot key (sway): whether to
+  // Where the desktop owns global keys but lets us add the hot key: whether to
   // offer it, whether ours is in place, and the configuration line that keeps a
   // binding made in this session (empty otherwise).
   Q_PROPERTY(bool canBindHotkey READ canBindHotkey NOTIFY hotkeyBindingChanged)
   Q_PROPERTY(bool hotkeyBound READ hotkeyBound NOTIFY hotkeyBindingChanged)
   Q_PROPERTY(QString lastingHotkeyBinding READ lastingHotkeyBinding NOTIFY hotkeyBindingChanged)
+  // The offer's words for the user.
+  Q_PROPERTY(QString hotkeyOfferText READ hotkeyOfferText NOTIFY hotkeyBindingChanged)
 
  public:
   enum class Tab { clipboard, document, web, capture };
@@ -124,6 +126,7 @@ class AppState : public QObject {
   bool canBindHotkey();
   bool hotkeyBound();
   QString lastingHotkeyBinding() const { return lastingHotkeyBinding_; }
+  QString hotkeyOfferText();
   Q_INVOKABLE void bindHotkey();
   Q_INVOKABLE void unbindHotkey();
 

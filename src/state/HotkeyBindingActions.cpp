@@ -1,4 +1,5 @@
 #include "platform/Desktop.h"
+#include "platform/DesktopTexts.h"
 #include "state/AppState.h"
 
 namespace {
@@ -45,3 +46,5 @@ void AppState::unbindHotkey() {
   Q_EMIT hotkeyBindingChanged();
   setHotKey(hotKeyStatus(), key().shortcutText());
 }
+
+QString AppState::hotkeyOfferText() { return Platform::DesktopTexts::hotkeyOffer(hotkeyBound()); }

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Brevio.UI
 
-// Where the desktop owns global keys but lets Brevio add one (sway): the offer to bind
+// Where the desktop owns global keys but lets Brevio add one: the offer to bind
 // Ctrl+Alt+S for this session, then the configuration line that keeps it.
 ColumnLayout {
     objectName: "hotkeyOffer"
@@ -16,9 +16,7 @@ ColumnLayout {
 
         Label {
             Layout.fillWidth: true
-            text: AppState.hotkeyBound
-                  ? qsTr("Ctrl+Alt+S runs Brevio until you log out. To keep it, add this line to sway\u2019s config:")
-                  : qsTr("No key runs Brevio on this desktop yet.")
+            text: AppState.hotkeyOfferText
             wrapMode: Text.WordWrap
             font: Theme.caption2
             color: Theme.secondary
