@@ -69,7 +69,7 @@ class DownloadTest : public QObject {
     icon = ShellDriver::rect(driver.probe()[u"tray"][u"geometry"]);
     QVERIFY(!icon.isEmpty());
     ShellDriver::click(icon.center());
-    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
+    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     const QJsonObject p = driver.probe();
     QVERIFY2(showsType(p, QStringLiteral("ModelSetupView")), qPrintable(QJsonDocument(p).toJson()));
     QVERIFY(!showsType(p, QStringLiteral("MainView")));

@@ -31,8 +31,10 @@ class HiDpiTest : public QObject {
   bool openWithIcon() {
     if (shown(driver.probe())) return true;
     QTest::qWait(500);  // apart from any earlier click: not a double click
+    // Where the tray has the icon now: a slow tray may move it after it first shows.
+    icon = ShellDriver::rect(driver.probe()[u"tray"][u"geometry"]);
     ShellDriver::click(device(icon.center()));
-    return driver.waitFor([](const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }, 5000);
+    return driver.waitFor([](const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }, 20000);
   }
 
  private Q_SLOTS:

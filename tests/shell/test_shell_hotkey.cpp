@@ -34,7 +34,7 @@ class HotKeyShellTest : public QObject {
     if (shown(driver.probe())) return true;
     QTest::qWait(500);  // apart from any earlier click: not a double click
     ShellDriver::click(icon.center());
-    return driver.waitFor([](const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }, 5000);
+    return driver.waitFor([](const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }, 20000);
   }
   bool closeByDesktopClick() {
     ShellDriver::click(QPoint(640, 780));

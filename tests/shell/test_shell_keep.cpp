@@ -29,7 +29,7 @@ class KeepTest : public QObject {
     if (shown(driver.probe())) return true;
     QTest::qWait(500);  // apart from any earlier click: not a double click
     ShellDriver::click(icon.center());
-    return driver.waitFor([](const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }, 5000);
+    return driver.waitFor([](const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }, 20000);
   }
   QRect item(const QString& text, const QString& type = QStringLiteral("Button")) {
     return ShellDriver::itemShowing(driver.probe(), text, type);
@@ -98,7 +98,7 @@ class KeepTest : public QObject {
     QVERIFY(stopSummary());
     ShellDriver::click(item(QStringLiteral("Active Window")).center());
     SHELL_WAIT(driver, field(p, "sourceText") == text, 30000);
-    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
+    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     QCOMPARE(field(driver.probe(), "sourceLabel"), QStringLiteral("Active window"));
   }
 

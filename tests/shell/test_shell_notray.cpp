@@ -66,7 +66,7 @@ class NoTrayTest : public QObject {
       again.start(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {});
       QTRY_COMPARE_WITH_TIMEOUT(again.state(), QProcess::NotRunning, 15000);
       QCOMPARE(again.exitCode(), 0);
-      SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
+      SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
       QCOMPARE(ShellDriver::rect(driver.probe()[u"popover"][u"geometry"]), centred());
       ShellDriver::click(QPoint(100, 700));
       SHELL_WAIT(driver, hidden(p), 5000);

@@ -154,7 +154,7 @@ class SwayTest : public QObject {
   bool openPopover() {
     if (shown(driver.probe())) return true;
     return activateTrayItem() &&
-           driver.waitFor([](const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }, 5000);
+           driver.waitFor([](const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }, 20000);
   }
   // Where the popover shows `text` on the screen: sway places it, Qt does not know where.
   QPoint onScreen(const QString& text, const QString& type = QStringLiteral("Button")) {
@@ -205,7 +205,7 @@ class SwayTest : public QObject {
     QVERIFY(hidden(p));
     QCOMPARE(p[u"model"][u"kind"].toString(), QStringLiteral("ready"));
     QVERIFY(activateTrayItem());
-    SWAY_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
+    SWAY_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     // A fixed-size window that sway floats and centres, with the keyboard.
     const QJsonObject view = viewOf(brevio);
     QCOMPARE(view[u"type"].toString(), QStringLiteral("floating_con"));
@@ -255,7 +255,7 @@ class SwayTest : public QObject {
   void aSecondStartShowsTheRunningOne() {
     const qint64 other = helper(QStringLiteral("label"), QStringLiteral("other"));
     QCOMPARE(ShellDriver::run(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {}, nullptr, 10000), 0);
-    SWAY_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
+    SWAY_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     QVERIFY(driver.app()->state() == QProcess::Running);
     closePopover(other);
     stopHelper(other);

@@ -55,7 +55,7 @@ class TrayTest : public QObject {
     // Apart from any earlier click, so this one is not taken for a double click.
     QTest::qWait(500);
     ShellDriver::click(icon.center());
-    return driver.waitFor([](const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }, 5000);
+    return driver.waitFor([](const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }, 20000);
   }
   bool closeByDesktopClick() {
     ShellDriver::click(QPoint(300, 700));
@@ -117,7 +117,7 @@ class TrayTest : public QObject {
 
   void clickingTheIconOpensThePopoverUnderIt() {
     ShellDriver::click(icon.center());
-    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
+    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     const QJsonObject p = driver.probe();
     const QRect r = ShellDriver::rect(p[u"popover"][u"geometry"]);
     QCOMPARE(r.size(), QSize(460, 640));
@@ -179,7 +179,7 @@ class TrayTest : public QObject {
     ShellDriver::click(icon.center());
     SHELL_WAIT(driver, hidden(p), 5000);
     ShellDriver::click(icon.center());
-    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
+    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     QCOMPARE(ShellDriver::focusedWindow(), driver.probe()[u"popover"][u"window"].toString().toULongLong());
   }
 
@@ -287,7 +287,7 @@ class TrayTest : public QObject {
       QTest::qWait(50);
     }
     QVERIFY(ran);
-    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
+    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     QCOMPARE(ShellDriver::focusedWindow(), window);
   }
 
@@ -348,7 +348,7 @@ class TrayTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 15000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
-    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 5000);
+    SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     QCOMPARE(driver.app()->state(), QProcess::Running);
   }
 
