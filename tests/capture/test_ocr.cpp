@@ -194,7 +194,14 @@ class OcrTest : public QObject {
     }
     canceller.get();
     qInfo("stopped after %lld ms", clock.elapsed());
-    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    // Long before the page's end; an instrumented build is several times slower in the
+    // layout analysis that runs before the recogniser first asks.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr qint64 bound = 15000;
+#else
+    constexpr qint64 bound = 4000;
+#endif
+    QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(message,
              cancel ? QString() : u"Text recognition was stopped after 1 second: there is too much to read."_qs);
   }
