@@ -16,6 +16,7 @@
 
 #include "../capture/WordMatch.h"
 #include "../shell/ShellDriver.h"
+#include "../support/CancelledCapture.h"
 #include "core/AppError.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
@@ -336,28 +337,9 @@ class GnomeTest : public QObject {
   }
 
   void anAreaSelectionRunsGnomeScreenshotAndMayBeCancelled() {
-    QTemporaryDir dir;
-    const QString stub = dir.filePath(QStringLiteral("gnome-screenshot"));
-    const QString log = dir.filePath(QStringLiteral("arguments"));
-    QFile script(stub);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    // Writes no picture, as gnome-screenshot when the user presses Escape.
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(log).toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    ScreenGrab::setCaptureProgramForTesting(stub);
-    QString message;
-    try {
-      ScreenGrab::captureText(ScreenGrab::Kind::selection);
-    } catch (const AppError& e) {
-      message = e.message;
-    }
-    ScreenGrab::setCaptureProgramForTesting({});
-    QCOMPARE(message, QStringLiteral("Capture cancelled."));
-    QFile arguments(log);
-    QVERIFY(arguments.open(QIODevice::ReadOnly));
-    const QStringList got = QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const CancelledCapture capture = CancelledCapture::run(QStringLiteral("gnome-screenshot"));
+    QCOMPARE(capture.message, QStringLiteral("Capture cancelled."));
+    const QStringList& got = capture.arguments;
     QCOMPARE(got.size(), 3);
     QCOMPARE(got.mid(0, 2), (QStringList{"-a", "-f"}));
     QVERIFY(got[2].startsWith(QDir::tempPath() + QStringLiteral("/brevio-")));

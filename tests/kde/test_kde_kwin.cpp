@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "../capture/WordMatch.h"
+#include "../support/CancelledCapture.h"
 #include "core/AppError.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
@@ -77,28 +78,9 @@ class KdeKWinTest : public QObject {
   }
 
   void anAreaSelectionRunsSpectacleAndMayBeCancelled() {
-    QTemporaryDir dir;
-    const QString stub = dir.filePath(QStringLiteral("spectacle"));
-    const QString log = dir.filePath(QStringLiteral("arguments"));
-    QFile script(stub);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    // Writes no picture, as Spectacle when the user presses Escape.
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(log).toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    ScreenGrab::setCaptureProgramForTesting(stub);
-    QString message;
-    try {
-      ScreenGrab::captureText(ScreenGrab::Kind::selection);
-    } catch (const AppError& e) {
-      message = e.message;
-    }
-    ScreenGrab::setCaptureProgramForTesting({});
-    QCOMPARE(message, QStringLiteral("Capture cancelled."));
-    QFile arguments(log);
-    QVERIFY(arguments.open(QIODevice::ReadOnly));
-    const QStringList got = QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const CancelledCapture capture = CancelledCapture::run(QStringLiteral("spectacle"));
+    QCOMPARE(capture.message, QStringLiteral("Capture cancelled."));
+    const QStringList& got = capture.arguments;
     QCOMPARE(got.mid(0, 4), (QStringList{"-b", "-n", "-r", "-o"}));
     QCOMPARE(got.size(), 5);
     QVERIFY(got[4].startsWith(QDir::tempPath() + QStringLiteral("/brevio-")));
