@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -75,6 +76,16 @@ Result run(const QList<QByteArray>& arguments, const QByteArray& input, Bound bo
     }
     ::dup2(out.handle(), 1);
     ::dup2(err.handle(), 2);
+    // At most four processors: the decoders' and recognisers' thread pools grow with
+    // the processor count, and each thread's stack takes address space, so the bounds
+    // hold alike on a 2-core and a 15-core machine.
+    cpu_set_t cpus;
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+      int kept = 0;
+      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &cpus) && ++kept > 4) CPU_CLR(cpu, &cpus);
+      ::sched_setaffinity(0, sizeof cpus, &cpus);
+    }
     if (instrumented()) {
       ::setenv("ASAN_OPTIONS", asanOptions.constData(), 1);
     } else {
