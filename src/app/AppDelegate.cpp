@@ -34,7 +34,7 @@ constexpr qint64 trayClickAfterCloseMs = 400;
 QRect availableAt(QPoint point) {
   QScreen* screen = QGuiApplication::screenAt(point);
   if (!screen) screen = QGuiApplication::primaryScreen();
-  return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), PopoverWindow::contentSize);
+  return screen ? Platform::Desktop::current().workArea(screen) : QRect(QPoint(0, 0), PopoverWindow::contentSize);
 }
 
 // A window's area in the root window's device pixels, as captures name areas: each
@@ -68,7 +68,12 @@ void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
   statusItem->setContextMenu(menu.get());
   connect(statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     // A second click soon after the first comes as a double click: it toggles too.
-    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) togglePopover();
+    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+    // A StatusNotifierItem host keeps the icon's place to itself, and Qt passes on none of
+    // the click's coordinates: the pointer is on the icon now.
+    if (statusItem->geometry().isEmpty())
+      trayClickAnchor = PopoverPlacement::clickAnchor(QCursor::pos(), Platform::Desktop::current().panelAreas());
+    togglePopover();
   });
   statusItem->show();
   nameTrayIcon();
@@ -229,8 +234,12 @@ void AppDelegate::showPopover() {
 
 QRect AppDelegate::placement() const {
   const QPoint pointer = QCursor::pos();
-  const QRect icon = statusItem && statusItem->isVisible() ? statusItem->geometry() : QRect();
   if (!hasTray()) return PopoverPlacement::fittedCentred(PopoverWindow::contentSize, availableAt(pointer));
+  QRect icon = statusItem && statusItem->isVisible() ? statusItem->geometry() : QRect();
+  // A tray that keeps its icon's place to itself: where it was clicked last, else the
+  // panel's end where trays sit; the pointer only where no panel says where that is.
+  if (icon.isEmpty()) icon = trayClickAnchor;
+  if (icon.isEmpty()) icon = PopoverPlacement::panelTrayAnchor(Platform::Desktop::current().panelAreas());
   return PopoverPlacement::fittedAnchored(PopoverWindow::contentSize, PopoverWindow::minimumHeight, icon, pointer,
                                           availableAt(icon.isEmpty() ? pointer : icon.center()));
 }

@@ -51,6 +51,9 @@ class AppDelegate : public QObject {
   QElapsedTimer sinceOutsideClose;
   // Where the popover was last put, in Qt's screen coordinates.
   QRect placed;
+  // Where a tray that reports no icon geometry was last clicked (empty before the first
+  // click): the popover hangs there, for the hot key too.
+  QRect trayClickAnchor;
 
   // Where the popover goes now: under the tray icon, fitted to the screen's free area.
   QRect placement() const;

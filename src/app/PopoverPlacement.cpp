@@ -44,4 +44,25 @@ QPoint centred(QSize size, QRect available) {
                size, available);
 }
 
+QRect clickAnchor(QPoint click, const QList<QRect>& panels) {
+  for (const QRect& panel : panels) {
+    if (!panel.contains(click)) continue;
+    if (panel.width() >= panel.height()) return {click.x(), panel.top(), 1, panel.height()};
+    return {panel.left(), click.y(), panel.width(), 1};
+  }
+  return {click, QSize(1, 1)};
+}
+
+QRect panelTrayAnchor(const QList<QRect>& panels) {
+  // The largest panel is the main one; of two alike, the first listed.
+  const QRect* main = nullptr;
+  for (const QRect& panel : panels)
+    if (!panel.isEmpty() && (!main || qint64(panel.width()) * panel.height() > qint64(main->width()) * main->height()))
+      main = &panel;
+  if (!main) return {};
+  if (main->width() >= main->height())
+    return {main->right() - main->height() + 1, main->top(), main->height(), main->height()};
+  return {main->left(), main->bottom() - main->width() + 1, main->width(), main->width()};
+}
+
 }  // namespace PopoverPlacement

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -25,5 +26,16 @@ QRect fittedAnchored(QSize size, int minimumHeight, QRect icon, QPoint pointer, 
 
 // As centred(), shortened and narrowed to what `available` holds.
 QRect fittedCentred(QSize size, QRect available);
+
+// What to hang the popover from when a tray that reports no icon geometry (a
+// StatusNotifierItem host) was clicked at `click`: the line across the panel there, so
+// that the popover clears the whole panel as it would clear the icon; the point itself
+// where no panel holds it.
+QRect clickAnchor(QPoint click, const QList<QRect>& panels);
+
+// Before the tray has been clicked: the end of the largest panel where trays sit (the
+// right end of a horizontal panel, the bottom of a vertical one), a square as thick as
+// the panel; empty without panels.
+QRect panelTrayAnchor(const QList<QRect>& panels);
 
 }  // namespace PopoverPlacement

@@ -18,6 +18,19 @@ PopoverWindow::PopoverWindow() {
   resize(contentSize);
   setResizeMode(QQuickView::SizeRootObjectToView);
   setColor(QGuiApplication::palette().color(QPalette::Window));
+  connect(this, &QWindow::xChanged, this, &PopoverWindow::keepInPlace);
+  connect(this, &QWindow::yChanged, this, &PopoverWindow::keepInPlace);
+}
+
+void PopoverWindow::keepInPlace() {
+  // Some window managers map a new window off the asked place (i3 shifts it by the title
+  // bar it would have had) but move it where asked once it is mapped. Only just after the
+  // map: a later move is the user's. One that insists has the last word.
+  constexpr qint64 settleMs = 2000;
+  constexpr int mostCorrections = 3;
+  if (!isVisible() || position() == wanted || !sinceShown.isValid() || sinceShown.elapsed() > settleMs) return;
+  if (++corrections > mostCorrections) return;
+  setPosition(wanted);
 }
 
 void PopoverWindow::present(QRect area) {
@@ -30,6 +43,12 @@ void PopoverWindow::present(QRect area) {
     setMaximumSize(area.size());
     resize(area.size());
     setPosition(area.topLeft());
+    wanted = area.topLeft();
+    corrections = 0;
+    if (Platform::Desktop::current().placesWindows())
+      sinceShown.start();
+    else
+      sinceShown.invalidate();
     show();
   }
   raise();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QQuickView>
 
 // The popover: a frameless tool window of fixed size that stays above other
@@ -19,4 +20,12 @@ class PopoverWindow : public QQuickView {
   // Shows the window over `area` if hidden (its size fixed to the area's), then
   // raises and activates it so it takes keyboard input (also when it was shown already).
   void present(QRect area);
+
+ private:
+  // Where present() put the window, and since when it is shown.
+  QPoint wanted;
+  QElapsedTimer sinceShown;
+  int corrections = 0;
+
+  void keepInPlace();
 };

@@ -13,6 +13,7 @@
 #include "app/AppDelegate.h"
 #include "app/PopoverWindow.h"
 #include "model/ModelManager.h"
+#include "platform/Desktop.h"
 #include "sources/ScreenGrab.h"
 #include "state/AppState.h"
 #include "state/HotkeyFlow.h"
@@ -95,7 +96,7 @@ QByteArray snapshot(const AppDelegate& delegate) {
       {"geometry", rect(popover ? popover->geometry() : QRect())},
       {"scale", screen ? screen->devicePixelRatio() : 1.0},
       {"screen", rect(screen ? screen->geometry() : QRect())},
-      {"available", rect(screen ? screen->availableGeometry() : QRect())},
+      {"available", rect(Platform::Desktop::current().workArea(screen))},
       {"types", found.types},
       {"texts", found.texts},
       {"items", found.items},

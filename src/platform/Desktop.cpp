@@ -1,6 +1,8 @@
 #include "platform/Desktop.h"
 
 #include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <memory>
 
 #include "platform/DesktopTexts.h"
@@ -49,6 +51,31 @@ std::optional<QString> FocuslessClipboard::readText(bool primary) {
     for (const Clipboard::Format& format : items)
       if (format.mime == QLatin1String(mime)) return QString::fromUtf8(format.bytes);
   return std::nullopt;
+}
+
+QRect Desktop::workArea(const QScreen* screen) { return screen ? screen->availableGeometry() : QRect(); }
+
+QRect areaLessPanels(QRect screen, const QList<QRect>& panels) {
+  int top = screen.top(), bottom = screen.bottom(), left = screen.left(), right = screen.right();
+  for (const QRect& panel : panels) {
+    const QRect band = panel & screen;
+    if (band.isEmpty()) continue;
+    const QPoint middle = band.center() - screen.center();
+    if (band.width() >= band.height()) {
+      if (middle.y() < 0)
+        top = std::max(top, band.bottom() + 1);
+      else
+        bottom = std::min(bottom, band.top() - 1);
+    } else {
+      if (middle.x() < 0)
+        left = std::max(left, band.right() + 1);
+      else
+        right = std::min(right, band.left() - 1);
+    }
+  }
+  // Panels that leave nothing free are no panels to keep clear of.
+  if (right < left || bottom < top) return screen;
+  return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 Desktop& Desktop::current() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -10,6 +11,7 @@
 #include "platform/Clipboard.h"
 
 class QGuiApplication;
+class QScreen;
 class QWindow;
 
 // The desktop seam: one small interface for each capability that differs between
@@ -197,6 +199,16 @@ class Desktop {
   // Returns once the display server has handled every request made so far (e.g. our
   // windows are unmapped before a capture starts).
   virtual void sync() = 0;
+
+  // The bands that docks (panels, bars) keep for themselves along the screens' edges, in
+  // Qt's screen coordinates; empty where the desktop does not say.
+  virtual QList<QRect> panelAreas() { return {}; }
+  // The part of `screen` that windows may cover: Qt's available geometry by default.
+  virtual QRect workArea(const QScreen* screen);
 };
+
+// `screen` less the panels that lie along its edges (each band cuts the area from the
+// edge it is nearest to); what a window manager that publishes no work area leaves free.
+QRect areaLessPanels(QRect screen, const QList<QRect>& panels);
 
 }  // namespace Platform

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QRect>
+
 // Another X client on the same display, for tests that need the server to
 // answer "already taken". Kept apart: Xlib's macros clash with Qt's names.
 class OtherClient {
@@ -13,6 +16,10 @@ class OtherClient {
   bool pointerGrabbed() const;
   // The keyboard's modifier and lock state as the server sees it now.
   unsigned modifierState() const;
+  // The docks' areas (panels, bars), found by their window type among the root's children
+  // and theirs: what the user sees as the panels, whatever their struts say
+  // (`reservingOnly`: only those that reserve their edge with a strut at all).
+  QList<QRect> docks(bool reservingOnly = false) const;
   static constexpr unsigned capsLock = 1u << 1;
   static constexpr unsigned numLock = 1u << 4;  // Mod2, where NumLock sits in the usual keymaps
 

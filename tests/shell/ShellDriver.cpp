@@ -144,6 +144,39 @@ quint64 ShellDriver::focusedWindow() {
 
 QRect ShellDriver::screenGeometry() { return QGuiApplication::primaryScreen()->geometry(); }
 
+QRect ShellDriver::windowArea(quint64 window) {
+  QByteArray out;
+  if (run(QStringLiteral("xdotool"),
+          {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)}, &out) != 0)
+    return {};
+  QRect area;
+  for (const QByteArray& line : out.split('\n')) {
+    const int value = line.mid(line.indexOf('=') + 1).toInt();
+    if (line.startsWith("X=")) area.moveLeft(value);
+    if (line.startsWith("Y=")) area.moveTop(value);
+    if (line.startsWith("WIDTH=")) area.setWidth(value);
+    if (line.startsWith("HEIGHT=")) area.setHeight(value);
+  }
+  return area;
+}
+
+QRect ShellDriver::trayIcon() const {
+  const QRect reported = rect(probe()[u"tray"][u"geometry"]);
+  if (!reported.isEmpty()) return reported;
+  // Xfce's status tray runs in a plugin process of its own, whose window is the tray: a
+  // narrow strip while empty, a square (square-icons) once it holds our icon.
+  QByteArray out;
+  run(QStringLiteral("xdotool"),
+      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+       QStringLiteral("^wrapper-2.0$")},
+      &out, 3000);
+  for (const QByteArray& id : out.split('\n')) {
+    const QRect area = windowArea(id.toULongLong());
+    if (area.height() >= 16 && area.width() * 4 >= area.height() * 3) return area;
+  }
+  return {};
+}
+
 QProcess* ShellDriver::startHelper(const QString& program, const QStringList& arguments) {
   auto* process = new QProcess;
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);

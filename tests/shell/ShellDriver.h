@@ -50,6 +50,12 @@ class ShellDriver {
   // A left-button drag from `from` to `to` in small steps, as a hand moves.
   static void drag(QPoint from, QPoint to);
   static QRect screenGeometry();
+  // A window's area on the screen as the X server has it (not as the application believes).
+  static QRect windowArea(quint64 window);
+  // Where the tray shows the application's icon: the geometry the application reports (an
+  // XEmbed tray), else the icon in Xfce's panel, a StatusNotifierItem host that keeps its
+  // icons' places to itself (its status tray holds our icon alone). Empty when neither is seen.
+  QRect trayIcon() const;
 
   // Starts a helper (an xterm, …) that lives until the driver is destroyed.
   QProcess* startHelper(const QString& program, const QStringList& arguments);

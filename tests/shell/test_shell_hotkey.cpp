@@ -1,6 +1,7 @@
-// The hot key end to end, in a desktop with an XEmbed tray: a combination another
-// program holds is said in the footer and the tray's tooltip and is taken once that
-// program has gone; the text the key reads belongs to the window in front.
+// The hot key end to end, in a desktop with a tray (run on each window manager and panel
+// the placement test runs on): a combination another program holds is said in the footer
+// and the tray's tooltip and is taken once that program has gone; the text the key reads
+// belongs to the window in front.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -64,8 +65,9 @@ class HotKeyShellTest : public QObject {
     QCOMPARE(holder->readLine().trimmed(), QByteArray("held"));
     ShellDriver::installModel(QStringLiteral("answer"));
     QVERIFY(driver.launch());
-    SHELL_WAIT(driver, p[u"tray"][u"visible"].toBool() && !ShellDriver::rect(p[u"tray"][u"geometry"]).isEmpty(), 10000);
-    icon = ShellDriver::rect(driver.probe()[u"tray"][u"geometry"]);
+    SHELL_WAIT(driver, p[u"tray"][u"visible"].toBool(), 10000);
+    // Also where the tray keeps the icon's place to itself (a StatusNotifierItem host).
+    QTRY_VERIFY_WITH_TIMEOUT(!(icon = driver.trayIcon()).isEmpty(), 10000);
   }
 
   void aKeyHeldByAnotherProgramIsSaid() {

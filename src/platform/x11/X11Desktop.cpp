@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <QScreen>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
@@ -132,4 +133,33 @@ void X11Desktop::prepareToolWindow(QWindow* window) {
 
 void X11Desktop::sync() {
   if (xcb_connection_t* c = qtConnection()) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+QList<QRect> X11Desktop::panelAreas() {
+  QList<QRect> areas;
+  if (!Platform::guiApplication()) return areas;
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (const QRect& band : X11Windows::dockStruts()) {
+    // Struts are in the root window's device pixels; each screen keeps its native top
+    // left corner and scales what lies beyond it.
+    for (const QScreen* screen : screens) {
+      const qreal ratio = screen->devicePixelRatio();
+      const QPoint origin = screen->geometry().topLeft();
+      const QRect native(origin, screen->geometry().size() * ratio);
+      const QRect part = band & native;
+      if (part.isEmpty()) continue;
+      const QPoint topLeft = origin + (part.topLeft() - origin) / ratio;
+      const QPoint bottomRight = origin + (part.bottomRight() + QPoint(1, 1) - origin) / ratio;
+      areas.append(QRect(topLeft, bottomRight - QPoint(1, 1)));
+    }
+  }
+  return areas;
+}
+
+QRect X11Desktop::workArea(const QScreen* screen) {
+  if (!screen) return {};
+  // Qt reads _NET_WORKAREA; where the window manager publishes none (i3), its
+  // available geometry is the whole screen, bars included.
+  if (X11Windows::publishesWorkArea()) return screen->availableGeometry();
+  return Platform::areaLessPanels(screen->geometry(), panelAreas());
 }

@@ -49,6 +49,8 @@ class X11Desktop : public Platform::Desktop {
   bool placesWindows() const override { return true; }
   void prepareToolWindow(QWindow* window) override;
   void sync() override;
+  QList<QRect> panelAreas() override;
+  QRect workArea(const QScreen* screen) override;
 
  private:
   X11GlobalKey key;

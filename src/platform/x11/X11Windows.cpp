@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -153,6 +154,80 @@ QRect rootArea() {
   if (!x.ok()) return {};
   auto geometry = own(xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, x.root), nullptr));
   return geometry ? QRect(0, 0, geometry->width, geometry->height) : QRect();
+}
+
+namespace {
+
+// The windows a dock may be: the managed clients, and the root's children with theirs
+// (a dock left unmanaged, or framed by a window manager that lists no clients).
+QList<xcb_window_t> dockCandidates(const Connection& x) {
+  QList<xcb_window_t> windows =
+      x.cardinals(x.root, x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW).value_or(QList<quint32>());
+  for (xcb_window_t top : x.children(x.root)) {
+    windows.append(top);
+    windows.append(x.children(top));
+  }
+  std::sort(windows.begin(), windows.end());
+  windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+  return windows;
+}
+
+// A dock's bands: left, right, top, bottom, then each one's start and end along its edge.
+void addStruts(QList<QRect>& bands, QList<quint32> s, QSize root) {
+  // Another program's numbers: no band thicker than the screen.
+  for (int i = 0; i < 4 && i < s.size(); ++i)
+    s[i] = std::min<quint32>(s[i], quint32(i < 2 ? root.width() : root.height()));
+  // A malformed range (its end before its start) is taken as the whole edge.
+  const auto span = [](quint32 start, quint32 end, int whole) {
+    return end >= start ? std::pair<int, int>(int(start), int(end - start + 1)) : std::pair<int, int>(0, whole);
+  };
+  if (s.value(0) > 0) {
+    const auto [y, h] = span(s.value(4), s.value(5), root.height());
+    bands.append(QRect(0, y, int(s[0]), h));
+  }
+  if (s.value(1) > 0) {
+    const auto [y, h] = span(s.value(6), s.value(7), root.height());
+    bands.append(QRect(root.width() - int(s[1]), y, int(s[1]), h));
+  }
+  if (s.value(2) > 0) {
+    const auto [x, w] = span(s.value(8), s.value(9), root.width());
+    bands.append(QRect(x, 0, w, int(s[2])));
+  }
+  if (s.value(3) > 0) {
+    const auto [x, w] = span(s.value(10), s.value(11), root.width());
+    bands.append(QRect(x, root.height() - int(s[3]), w, int(s[3])));
+  }
+}
+
+}  // namespace
+
+QList<QRect> dockStruts() {
+  Connection x;
+  if (!x.ok()) return {};
+  auto geometry = own(xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, x.root), nullptr));
+  if (!geometry) return {};
+  const QSize root(geometry->width, geometry->height);
+  const xcb_atom_t partial = x.atom("_NET_WM_STRUT_PARTIAL");
+  const xcb_atom_t plain = x.atom("_NET_WM_STRUT");
+  QList<QRect> bands;
+  for (xcb_window_t window : dockCandidates(x)) {
+    auto attributes = own(xcb_get_window_attributes_reply(x.c, xcb_get_window_attributes(x.c, window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    if (auto struts = x.cardinals(window, partial, XCB_ATOM_CARDINAL); struts && struts->size() >= 12)
+      addStruts(bands, *struts, root);
+    else if (auto full = x.cardinals(window, plain, XCB_ATOM_CARDINAL); full && full->size() >= 4)
+      // The older form reserves the whole length of each edge.
+      addStruts(bands,
+                full->mid(0, 4) << 0 << quint32(root.height() - 1) << 0 << quint32(root.height() - 1) << 0
+                                << quint32(root.width() - 1) << 0 << quint32(root.width() - 1),
+                root);
+  }
+  return bands;
+}
+
+bool publishesWorkArea() {
+  Connection x;
+  return x.ok() && x.cardinals(x.root, x.atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL).has_value();
 }
 
 }  // namespace X11Windows

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QtGlobal>
 #include <optional>
@@ -23,5 +24,13 @@ std::optional<Window> frontWindow(qint64 ownPid, int minSize = 120);
 
 // The root window's area (the whole screen), empty without a display.
 QRect rootArea();
+
+// The bands along the root window's edges that docks (panels, bars) reserve with
+// _NET_WM_STRUT_PARTIAL (or the older _NET_WM_STRUT), in root-window pixels: one for
+// each edge a dock reserves. Empty without a display or without such docks.
+QList<QRect> dockStruts();
+
+// Whether the window manager publishes the work area (_NET_WORKAREA); i3 does not.
+bool publishesWorkArea();
 
 }  // namespace X11Windows
