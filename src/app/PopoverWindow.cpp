@@ -25,12 +25,19 @@ PopoverWindow::PopoverWindow() {
 void PopoverWindow::keepInPlace() {
   // Some window managers map a new window off the asked place (i3 shifts it by the title
   // bar it would have had) but move it where asked once it is mapped. Only just after the
-  // map: a later move is the user's. One that insists has the last word.
-  constexpr qint64 settleMs = 2000;
+  // map, however slowly this process gets to it: a later move is the user's. One that
+  // insists has the last word.
+  constexpr qint64 settleMs = 1000;
   constexpr int mostCorrections = 3;
-  if (!isVisible() || position() == wanted || !sinceShown.isValid() || sinceShown.elapsed() > settleMs) return;
+  if (settling && sinceExposed.isValid() && sinceExposed.elapsed() > settleMs) settling = false;
+  if (!settling || !isVisible() || position() == wanted) return;
   if (++corrections > mostCorrections) return;
   setPosition(wanted);
+}
+
+void PopoverWindow::exposeEvent(QExposeEvent* event) {
+  if (settling && isExposed() && !sinceExposed.isValid()) sinceExposed.start();
+  QQuickView::exposeEvent(event);
 }
 
 void PopoverWindow::present(QRect area) {
@@ -45,10 +52,8 @@ void PopoverWindow::present(QRect area) {
     setPosition(area.topLeft());
     wanted = area.topLeft();
     corrections = 0;
-    if (Platform::Desktop::current().placesWindows())
-      sinceShown.start();
-    else
-      sinceShown.invalidate();
+    settling = Platform::Desktop::current().placesWindows();
+    sinceExposed.invalidate();
     show();
   }
   raise();

@@ -22,10 +22,15 @@ class PopoverWindow : public QQuickView {
   void present(QRect area);
 
  private:
-  // Where present() put the window, and since when it is shown.
+  // Where present() put the window; whether it may still be moved back there (from the
+  // map until a moment after the window first shows on the screen) and since when it shows.
   QPoint wanted;
-  QElapsedTimer sinceShown;
+  bool settling = false;
+  QElapsedTimer sinceExposed;
   int corrections = 0;
 
   void keepInPlace();
+
+ protected:
+  void exposeEvent(QExposeEvent* event) override;
 };
