@@ -12,6 +12,7 @@
 #include "ui/Popover.h"
 
 int main(int argc, char* argv[]) {
+  LlamaEngine::initializeBackend();
   // The desktop's own file chooser through the xdg-desktop-portal; the platform theme it
   // wraps is still the desktop's. A theme the user chose is kept.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME")) qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");

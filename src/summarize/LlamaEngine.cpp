@@ -93,6 +93,14 @@ struct SamplerChain {
 
 }  // namespace
 
+void LlamaEngine::initializeBackend() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    llama_log_set(silence, nullptr);  // nothing is logged
+    llama_backend_init();
+  });
+}
+
 LlamaEngine& LlamaEngine::shared() {
   static LlamaEngine* instance = new LlamaEngine();
   return *instance;
@@ -206,8 +214,7 @@ QString LlamaEngine::chatPrompt(const QString& system, const QString& user) {
 void LlamaEngine::loadIfNeeded(const QString& path) {
   if (ctx && loadedPath == path) return;
   unload();
-  llama_log_set(silence, nullptr);  // nothing is logged
-  llama_backend_init();
+  initializeBackend();
   llama_model_params modelParams = llama_model_default_params();
   modelParams.n_gpu_layers = 99;
   // Quitting abandons a load instead of waiting for it.

@@ -45,6 +45,10 @@ class LlamaEngine {
 
   static QString chatPrompt(const QString& system, const QString& user);
   static int threadCount();
+  // First thing in main(), before any other thread exists: llama.cpp's first
+  // initialisation writes the environment (setenv), which must not race with
+  // a getenv on another thread. Later calls do nothing.
+  static void initializeBackend();
 
   // Token count of the prompt that generate() would decode for these inputs
   // after fitting it to the budget; loads the model like generate() does.

@@ -1,6 +1,7 @@
 // The llama.cpp engine on scripted test models: exact answers, streaming,
 // split characters, budgets, cancellation, the prompt fit, the lock, failures.
 #include <sched.h>
+#include <unistd.h>
 
 #include <QtTest>
 #include <atomic>
@@ -232,6 +233,27 @@ class TestEngine : public QObject {
     worker.join();
     QCOMPARE(generate(busy, "slow", 200).result, answer("answer"));
     QVERIFY(busy.lastStats().loadSeconds < 0.05);
+  }
+
+  // The application preloads on the engine's thread while the main thread
+  // builds the window, which reads the environment. llama.cpp's first
+  // initialisation writes it, so that happens once, up front, and a load on
+  // another thread afterwards leaves every entry where it was.
+  // (Run alone, in a fresh process: test_engine_environment.)
+  void aLoadOnAnotherThreadLeavesTheEnvironmentAlone() {
+    LlamaEngine::initializeBackend();
+    auto snapshot = [] {
+      QList<QByteArray> entries;
+      for (char** e = environ; *e; ++e) entries.append(QByteArray(*e));
+      return std::make_pair(environ, entries);
+    };
+    const auto before = snapshot();
+    LlamaEngine engine;
+    engine.preload(model("answer"));
+    QTRY_VERIFY_WITH_TIMEOUT(engine.isLoaded(), 10000);
+    const auto after = snapshot();
+    QCOMPARE(after.second, before.second);
+    QVERIFY(after.first == before.first);
   }
 
   void promptFitsTheBudget() {

@@ -2,6 +2,7 @@
 #include <QTextStream>
 
 #include "app/cli/Cli.h"
+#include "summarize/LlamaEngine.h"
 
 namespace {
 void printHelp() {
@@ -16,6 +17,7 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  LlamaEngine::initializeBackend();
   Cli::setRawArguments(argc, argv);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Brevio"));
