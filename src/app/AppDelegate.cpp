@@ -252,6 +252,11 @@ void AppDelegate::reopen() { showPopover(); }
 
 bool AppDelegate::isOwnWindowAt(QPoint position) const {
   if (statusItem && statusItem->isVisible() && statusItem->geometry().contains(position)) return true;
+  // Where the tray keeps the icon's place to itself: about where it was clicked. A click
+  // there is the tray's to report (and its report may come before the click's own).
+  if (statusItem && statusItem->geometry().isEmpty() && !trayClickAnchor.isEmpty() &&
+      PopoverPlacement::iconAround(trayClickAnchor).contains(position))
+    return true;
   for (QWindow* window : QGuiApplication::topLevelWindows()) {
     if (!window->isVisible()) continue;
     // The window's own area in screen coordinates, also for a window embedded in a tray.

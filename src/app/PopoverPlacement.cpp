@@ -53,6 +53,14 @@ QRect clickAnchor(QPoint click, const QList<QRect>& panels) {
   return {click, QSize(1, 1)};
 }
 
+QRect iconAround(QRect anchor) {
+  constexpr int pointIcon = 24;  // off any panel: a usual tray icon's size
+  if (anchor.width() == 1 && anchor.height() == 1)
+    return anchor.adjusted(-pointIcon / 2, -pointIcon / 2, pointIcon / 2, pointIcon / 2);
+  if (anchor.width() == 1) return anchor.adjusted(-anchor.height(), 0, anchor.height(), 0);
+  return anchor.adjusted(0, -anchor.width(), 0, anchor.width());
+}
+
 QRect panelTrayAnchor(const QList<QRect>& panels) {
   // The largest panel is the main one; of two alike, the first listed.
   const QRect* main = nullptr;

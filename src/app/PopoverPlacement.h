@@ -33,6 +33,10 @@ QRect fittedCentred(QSize size, QRect available);
 // where no panel holds it.
 QRect clickAnchor(QPoint click, const QList<QRect>& panels);
 
+// About where the icon lies that was clicked for `anchor` (a clickAnchor()): as far to
+// either side of the click as the panel is thick (no icon is larger), across the panel.
+QRect iconAround(QRect anchor);
+
 // Before the tray has been clicked: the end of the largest panel where trays sit (the
 // right end of a horizontal panel, the bottom of a vertical one), a square as thick as
 // the panel; empty without panels.

@@ -20,24 +20,27 @@ PopoverWindow::PopoverWindow() {
   setColor(QGuiApplication::palette().color(QPalette::Window));
   connect(this, &QWindow::xChanged, this, &PopoverWindow::keepInPlace);
   connect(this, &QWindow::yChanged, this, &PopoverWindow::keepInPlace);
+  // Queued: on this thread, once the first frame is out and the window manager's answers
+  // to the map can be read (a loaded machine may take seconds over that frame).
+  connect(
+      this, &QQuickWindow::frameSwapped, this,
+      [this] {
+        if (settling && !sinceShown.isValid()) sinceShown.start();
+      },
+      Qt::QueuedConnection);
 }
 
 void PopoverWindow::keepInPlace() {
   // Some window managers map a new window off the asked place (i3 shifts it by the title
   // bar it would have had) but move it where asked once it is mapped. Only just after the
-  // map, however slowly this process gets to it: a later move is the user's. One that
-  // insists has the last word.
+  // window first shows, however slowly this process gets there: a later move is the
+  // user's. One that insists has the last word.
   constexpr qint64 settleMs = 1000;
   constexpr int mostCorrections = 3;
-  if (settling && sinceExposed.isValid() && sinceExposed.elapsed() > settleMs) settling = false;
+  if (settling && sinceShown.isValid() && sinceShown.elapsed() > settleMs) settling = false;
   if (!settling || !isVisible() || position() == wanted) return;
   if (++corrections > mostCorrections) return;
   setPosition(wanted);
-}
-
-void PopoverWindow::exposeEvent(QExposeEvent* event) {
-  if (settling && isExposed() && !sinceExposed.isValid()) sinceExposed.start();
-  QQuickView::exposeEvent(event);
 }
 
 void PopoverWindow::present(QRect area) {
@@ -53,7 +56,7 @@ void PopoverWindow::present(QRect area) {
     wanted = area.topLeft();
     corrections = 0;
     settling = Platform::Desktop::current().placesWindows();
-    sinceExposed.invalidate();
+    sinceShown.invalidate();
     show();
   }
   raise();

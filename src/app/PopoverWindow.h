@@ -23,14 +23,11 @@ class PopoverWindow : public QQuickView {
 
  private:
   // Where present() put the window; whether it may still be moved back there (from the
-  // map until a moment after the window first shows on the screen) and since when it shows.
+  // map until a moment after its first frame) and since that frame.
   QPoint wanted;
   bool settling = false;
-  QElapsedTimer sinceExposed;
+  QElapsedTimer sinceShown;
   int corrections = 0;
 
   void keepInPlace();
-
- protected:
-  void exposeEvent(QExposeEvent* event) override;
 };

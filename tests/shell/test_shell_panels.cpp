@@ -108,6 +108,20 @@ class PanelsTest : public QObject {
     ShellDriver::screenshot(QStringLiteral("panels-%1-click").arg(setup));
   }
 
+  // Also where the tray reports the click after the pointer watch has seen it, or before.
+  void theIconTogglesIt() {
+    QVERIFY(active(driver.probe()));
+    for (const bool open : {false, true, false, true}) {
+      QTest::qWait(500);  // apart from the earlier click: not a double click
+      ShellDriver::click(icon.center());
+      QVERIFY(driver.waitFor([open](const QJsonObject& p) { return open ? active(p) : hidden(p); }, 20000));
+      // And it stays so.
+      QTest::qWait(500);
+      QCOMPARE(shown(driver.probe()), open);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(where(), place, 5000);
+  }
+
   void theHotKeyAfterAClickOpensThereToo() {
     QVERIFY(close());
     QVERIFY(hotKey());

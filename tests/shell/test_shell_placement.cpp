@@ -129,6 +129,13 @@ class PlacementTest : public QObject {
     for (const QRect& panel : panels) QVERIFY(!area.intersects(panel));
   }
 
+  // A press about where the tray was clicked is on our icon, not elsewhere.
+  void iconAround() {
+    QCOMPARE(PopoverPlacement::iconAround(QRect(1265, 0, 1, 28)), QRect(1237, 0, 57, 28));
+    QCOMPARE(PopoverPlacement::iconAround(QRect(0, 300, 40, 1)), QRect(0, 260, 40, 81));
+    QCOMPARE(PopoverPlacement::iconAround(QRect(600, 400, 1, 1)), QRect(588, 388, 25, 25));
+  }
+
   // Before the tray's first click: the main panel's end where trays sit.
   void panelTrayAnchor_data() {
     QTest::addColumn<QList<QRect>>("panels");
