@@ -1,9 +1,10 @@
 // Where the popover opens on a real window manager and panel, run once on each
-// (openbox with trayer's XEmbed tray, i3 with i3bar's tray, Xfce's panel whose tray is a
-// StatusNotifierItem host): the hot key before any click, the tray click and the hot key
+// (openbox with trayer's XEmbed tray, i3 with i3bar's tray, Xfce: xfwm4 and Xfce's panel,
+// whose tray is a StatusNotifierItem host): the hot key before any click, the tray click and the hot key
 // after it open it at the same place by the icon, wholly on the screen and clear of every
 // panel; captures it is hidden for bring it back there. Positions are read from the X
 // server, not from the application.
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QTest>
@@ -47,6 +48,23 @@ class PanelsTest : public QObject {
     ShellDriver::pressHotKey();
     return driver.waitFor([](const QJsonObject& p) { return active(p) && !p[u"state"][u"hotkeyRunning"].toBool(); },
                           60000);
+  }
+  // The capture buttons wait for a summary still running: it is stopped (how long one
+  // takes is the machine's load).
+  bool readyToCapture() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000) {
+      const QJsonObject p = driver.probe();
+      if (!p[u"state"][u"isWorking"].toBool() &&
+          !ShellDriver::itemShowing(p, QStringLiteral("Active Window"), QStringLiteral("Button")).isEmpty())
+        return true;
+      const QRect stop = ShellDriver::itemShowing(p, QStringLiteral("Stop"), QStringLiteral("Button"));
+      if (!stop.isEmpty()) ShellDriver::click(stop.center());
+      QTest::qWait(300);
+    }
+    qWarning("%s", QJsonDocument(driver.probe()).toJson(QJsonDocument::Compact).left(1500).constData());
+    return false;
   }
   // Wholly on the screen, clear of every panel, beside the panel that holds the icon and
   // across the icon's column (or row).
@@ -150,16 +168,9 @@ class PanelsTest : public QObject {
       QTest::qWait(300);
       // The new window takes the keyboard, but no click went elsewhere: the popover stays.
       QVERIFY(shown(driver.probe()));
-      // The capture buttons wait for a summary still running.
-      if (driver.probe()[u"state"][u"isWorking"].toBool()) {
-        ShellDriver::click(
-            ShellDriver::itemShowing(driver.probe(), QStringLiteral("Stop"), QStringLiteral("Button")).center());
-        SHELL_WAIT(driver, !p[u"state"][u"isWorking"].toBool(), 5000);
-      }
-      const QRect button =
-          ShellDriver::itemShowing(driver.probe(), QStringLiteral("Active Window"), QStringLiteral("Button"));
-      QVERIFY(!button.isEmpty());
-      ShellDriver::click(button.center());
+      QVERIFY(readyToCapture());
+      ShellDriver::click(
+          ShellDriver::itemShowing(driver.probe(), QStringLiteral("Active Window"), QStringLiteral("Button")).center());
       SHELL_WAIT(driver, active(p) && field(p, "sourceText") == words, 30000);
       QTRY_COMPARE_WITH_TIMEOUT(where(), place, 5000);
       // Kept there, not moved again a moment later.
