@@ -1,6 +1,8 @@
 // Prompt and generation speed of LlamaEngine, printed as tokens per second
 // in the form engine-bench compares with llama-bench:
 //   pp512 <t/s>, pp2048 <t/s>, tg128 <t/s>
+// Named tests (pp512, pp2048, tg128) run only those, so each can have a
+// process of its own as it has in llama-bench and the bare loop.
 // With --bare, the generation of a plain llama.cpp loop instead: the same
 // context parameters and the same sampler chain as LlamaEngine, no text
 // handling, so "ours / bare" is what the engine adds to every token.
@@ -85,17 +87,21 @@ int bare(const char* path, int repetitions) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_engine MODEL REPETITIONS [--bare]\n");
+    std::fprintf(stderr, "usage: bench_engine MODEL REPETITIONS [--bare | TEST...]\n");
     return 2;
   }
   const int repetitions = std::atoi(argv[2]);
   if (argc == 4 && std::strcmp(argv[3], "--bare") == 0) return bare(argv[1], repetitions);
+  QStringList tests;
+  for (int i = 3; i < argc; ++i) tests.append(QString::fromLocal8Bit(argv[i]));
+  if (tests.isEmpty()) tests = {QStringLiteral("pp512"), QStringLiteral("pp2048"), QStringLiteral("tg128")};
   const QString model = QString::fromLocal8Bit(argv[1]);
   LlamaEngine& engine = LlamaEngine::shared();
   auto token = std::make_shared<CancelToken>();
   auto none = [](const QString&) {};
   std::printf("threads %d\n", LlamaEngine::threadCount());
   for (int size : {512, 2048}) {
+    if (!tests.contains(QStringLiteral("pp%1").arg(size))) continue;
     const QString user = messageOf(engine, model, size);
     engine.generate(model, Brevio::systemMessage, user, 0, token, none);  // warm-up
     double tokens = 0, seconds = 0;
@@ -106,6 +112,7 @@ int main(int argc, char** argv) {
     }
     std::printf("pp%d %.2f (prompt of %d tokens)\n", size, tokens / seconds, engine.lastStats().promptTokens);
   }
+  if (!tests.contains(QStringLiteral("tg128"))) return 0;
   engine.generate(model, Brevio::systemMessage, QStringLiteral("Hi"), 128, token, none);  // warm-up
   double tokens = 0, seconds = 0;
   for (int r = 0; r < repetitions; ++r) {
