@@ -155,8 +155,9 @@ class PanelsTest : public QObject {
         ShellDriver::itemShowing(driver.probe(), QStringLiteral("Capture"), QStringLiteral("Button")).center());
     SHELL_WAIT(driver, field(p, "tab") == QStringLiteral("Capture"), 5000);
     for (const QString& day : {QStringLiteral("Tuesday"), QStringLiteral("Wednesday"), QStringLiteral("Thursday")}) {
-      // A new window each time, so each capture shows: under the popover where the window
-      // manager lets programs place their windows.
+      // A new window each time, so each capture shows: under the popover's left side where
+      // the window manager lets programs place their windows, clear of the buttons clicked
+      // here (i3 stacks the newly focused window above the popover).
       const QString words = QStringLiteral("The council votes on ") + day;
       QProcess* other = driver.startHelper(QStringLiteral(SHELL_TEXT_WINDOW),
                                            {QStringLiteral("--size"), QStringLiteral("700x240"),
@@ -164,7 +165,7 @@ class PanelsTest : public QObject {
       QVERIFY(other->waitForReadyRead(20000));
       const QString id = QString::fromLatin1(other->readLine().trimmed());
       ShellDriver::xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), id,
-                            QString::number(std::max(0, place.x() - 300)), QString::number(place.center().y() - 120)});
+                            QString::number(std::max(0, place.x() - 500)), QString::number(place.center().y() - 120)});
       QTest::qWait(300);
       // The new window takes the keyboard, but no click went elsewhere: the popover stays.
       QVERIFY(shown(driver.probe()));
