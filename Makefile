@@ -52,7 +52,7 @@ test-asan: deps
 
 test-tsan: deps
 	@$(CONFIGURE) -B build-tsan -DBREVIO_SANITIZE=thread >/dev/null
-	cmake --build build-tsan -j $(JOBS)
+	cmake --build build-tsan -j $(JOBS) --target threads-tests
 	cd build-tsan && $(TSAN_ENV) $(CTEST) -L threads
 
 bench: build
