@@ -13,8 +13,27 @@
 #include "summarize/LlamaEngine.h"
 
 AppState& AppState::shared() {
-  static AppState* instance = new AppState();
+  static AppState* instance = [] {
+    auto* state = new AppState();
+    // Both live until the process ends; the engine tells from its loading thread.
+    LlamaEngine::shared().setDeviceListener([state](const QString& device) {
+      QMetaObject::invokeMethod(
+          state, [state, device] { state->setDevice(device); }, Qt::QueuedConnection);
+    });
+    return state;
+  }();
   return *instance;
+}
+
+void AppState::setDevice(const QString& value) {
+  if (device_ == value) return;
+  device_ = value;
+  Q_EMIT deviceChanged();
+}
+
+QString AppState::deviceText() const {
+  if (device_.isEmpty()) return QStringLiteral("The model runs on this computer.");
+  return QStringLiteral("The model runs on this computer, on %1.").arg(device_);
 }
 
 AppState::AppState(QObject* parent) : QObject(parent) {}

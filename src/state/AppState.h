@@ -42,6 +42,8 @@ class AppState : public QObject {
   Q_PROPERTY(QString lastingHotkeyBinding READ lastingHotkeyBinding NOTIFY hotkeyBindingChanged)
   // The offer's words for the user.
   Q_PROPERTY(QString hotkeyOfferText READ hotkeyOfferText NOTIFY hotkeyBindingChanged)
+  // Where the model runs, for the "On-device" badge: the device once a load has chosen it.
+  Q_PROPERTY(QString deviceText READ deviceText NOTIFY deviceChanged)
 
  public:
   enum class Tab { clipboard, document, web, capture };
@@ -72,6 +74,8 @@ class AppState : public QObject {
   CancelTokenPtr token() const { return token_; }
   HotKeyStatus hotKeyStatus() const { return hotKeyStatus_; }
   QString hotKeyText() const { return hotKeyText_; }
+  QString device() const { return device_; }
+  QString deviceText() const;
 
   void setTab(Tab value);
   void setSourceText(const QString& value);
@@ -87,6 +91,8 @@ class AppState : public QObject {
   void setToast(const QString& value);
   // The shell, after each registration of the hot key.
   void setHotKey(HotKeyStatus status, const QString& text);
+  // The engine, after each load: the device in its words ("the CPU (NAME)").
+  void setDevice(const QString& value);
 
   Brevio::SummaryLength lengthValue() const;
   int wordCount() const;
@@ -156,6 +162,7 @@ class AppState : public QObject {
   void toastChanged();
   void hotKeyChanged();
   void hotkeyBindingChanged();
+  void deviceChanged();
 
  private:
   Tab tab_ = Tab::clipboard;
@@ -171,6 +178,7 @@ class AppState : public QObject {
   QString toast_;
   HotKeyStatus hotKeyStatus_ = HotKeyStatus::registered;
   QString hotKeyText_ = QStringLiteral("Ctrl+Alt+S");
+  QString device_;
   CancelTokenPtr token_;
   Brevio::Generate generate_;
   Workers workers_;

@@ -13,6 +13,7 @@
 #include "core/AppError.h"
 #include "core/Input.h"
 #include "core/Text.h"
+#include "summarize/Devices.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ void LlamaEngine::initializeBackend() {
   std::call_once(once, [] {
     llama_log_set(silence, nullptr);  // nothing is logged
     llama_backend_init();
+    Devices::prepareEnvironment();
   });
 }
 
@@ -192,6 +194,7 @@ void LlamaEngine::unload() {
   model = nullptr;
   vocab = nullptr;
   loadedPath.clear();
+  runsOn.clear();
   // The context's buffers leave holes in the heap; give them back to the system.
   if (freed) malloc_trim(0);
 }
@@ -215,21 +218,45 @@ void LlamaEngine::loadIfNeeded(const QString& path) {
   if (ctx && loadedPath == path) return;
   unload();
   initializeBackend();
-  llama_model_params modelParams = llama_model_default_params();
-  modelParams.n_gpu_layers = 99;
-  // Quitting abandons a load instead of waiting for it.
-  modelParams.progress_callback = [](float, void* data) { return !static_cast<LlamaEngine*>(data)->stopping.load(); };
-  modelParams.progress_callback_user_data = this;
+  Devices::load();
   // A pipe or device in the model's place would hold the load for ever.
   const Input::File file = Input::File::open(path);
   if (file.status() == Input::File::Status::notRegular)
     throw AppError(Input::notRegularMessage(QFileInfo(path).fileName()));
-  llama_model* loaded = llama_model_load_from_file(path.toUtf8().constData(), modelParams);
-  if (!loaded) {
-    // A load abandoned for quitting says nothing about the file.
-    if (stopping.load()) throw AppError(QStringLiteral("Could not load the language model."));
-    throw ModelLoadError(QStringLiteral("Could not load the language model."));
+  const int chosen = Devices::chosenIndex();
+  // A device that cannot take the model (too little memory, a driver fault)
+  // gives way to the CPU without a word to the user, and is not tried again
+  // once the CPU has shown that the model itself is sound.
+  bool loaded = false;
+  if (chosen >= 0 && chosen != failedDevice) {
+    loaded = loadOn(path, chosen);
+    if (!loaded && !stopping.load() && loadOn(path, -1)) {
+      failedDevice = chosen;
+      loaded = true;
+    }
+  } else {
+    loaded = loadOn(path, -1);
   }
+  if (loaded) return;
+  // A load abandoned for quitting says nothing about the file.
+  if (stopping.load()) throw AppError(QStringLiteral("Could not load the language model."));
+  if (contextFailed) throw AppError(QStringLiteral("Could not create the model context."));
+  throw ModelLoadError(QStringLiteral("Could not load the language model."));
+}
+
+bool LlamaEngine::loadOn(const QString& path, int device) {
+  const Devices::QuietErrors quiet;
+  llama_model_params modelParams = llama_model_default_params();
+  // Every layer on a GPU; none where the CPU runs the model.
+  ggml_backend_dev_t devices[2] = {device >= 0 ? ggml_backend_dev_get(static_cast<size_t>(device)) : nullptr, nullptr};
+  modelParams.devices = devices;
+  modelParams.n_gpu_layers = device >= 0 ? 99 : 0;
+  // Quitting abandons a load instead of waiting for it.
+  modelParams.progress_callback = [](float, void* data) { return !static_cast<LlamaEngine*>(data)->stopping.load(); };
+  modelParams.progress_callback_user_data = this;
+  contextFailed = false;
+  llama_model* loaded = llama_model_load_from_file(path.toUtf8().constData(), modelParams);
+  if (!loaded) return false;
   llama_context_params contextParams = llama_context_default_params();
   contextParams.n_ctx = contextLength;
   contextParams.n_batch = contextLength;
@@ -238,13 +265,17 @@ void LlamaEngine::loadIfNeeded(const QString& path) {
   llama_context* created = llama_init_from_model(loaded, contextParams);
   if (!created) {
     llama_model_free(loaded);
-    throw AppError(QStringLiteral("Could not create the model context."));
+    contextFailed = true;
+    return false;
   }
   llama_set_abort_callback(created, shouldAbort, this);
   model = loaded;
   ctx = created;
   vocab = llama_model_get_vocab(loaded);
   loadedPath = path;
+  runsOn = Devices::describe(device);
+  if (onDevice) onDevice(runsOn);
+  return true;
 }
 
 std::vector<int> LlamaEngine::tokenize(const QString& text) {

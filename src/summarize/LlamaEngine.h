@@ -67,6 +67,18 @@ class LlamaEngine {
   // evaluation; for the end of the process. Later calls work without the thread.
   void shutDown();
 
+  // The device the loaded model runs on, in words ("the CPU (NAME)", "the GPU
+  // NAME (Vulkan)"); empty while none is loaded.
+  QString device() {
+    std::lock_guard guard(lock);
+    return runsOn;
+  }
+  // Called on the loading thread, with the engine's lock held, after each load.
+  void setDeviceListener(std::function<void(const QString&)> listener) {
+    std::lock_guard guard(lock);
+    onDevice = std::move(listener);
+  }
+
   // What the last generate() call did, for benchmarks.
   struct Stats {
     int promptTokens = 0;
@@ -84,6 +96,8 @@ class LlamaEngine {
  private:
   struct InUse;
   void loadIfNeeded(const QString& path);
+  // Model and context on llama.cpp's device `device` (-1: the CPU); false when either fails.
+  bool loadOn(const QString& path, int device);
   void unload();
   void housekeeping();
   void startThreadLocked();
@@ -96,6 +110,10 @@ class LlamaEngine {
   llama_context* ctx = nullptr;
   const llama_vocab* vocab = nullptr;
   QString loadedPath;
+  QString runsOn;
+  bool contextFailed = false;
+  int failedDevice = -2;  // a device whose load failed; the CPU (-1) never counts
+  std::function<void(const QString&)> onDevice;
   Stats stats;
 
   // The engine's thread and what it is asked to do; guarded by `lock`.

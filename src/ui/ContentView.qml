@@ -80,15 +80,28 @@ Pane {
                 font: Theme.headline
             }
             Item { Layout.fillWidth: true }
-            Image {
-                Accessible.ignored: true
-                source: Icons.url("lock.shield", Theme.secondary)
-                sourceSize: Qt.size(12, 12)
-            }
-            Label {
-                text: qsTr("On-device")
-                font: Theme.caption
-                color: Theme.secondary
+            // The badge tells, on hover, which device runs the model.
+            RowLayout {
+                objectName: "deviceBadge"
+                spacing: 5
+                Accessible.role: Accessible.StaticText
+                Accessible.name: qsTr("On-device")
+                Accessible.description: AppState.deviceText
+                Image {
+                    Accessible.ignored: true
+                    source: Icons.url("lock.shield", Theme.secondary)
+                    sourceSize: Qt.size(12, 12)
+                }
+                Label {
+                    Accessible.ignored: true
+                    text: qsTr("On-device")
+                    font: Theme.caption
+                    color: Theme.secondary
+                }
+                HoverHandler { id: badgeHover }
+                ToolTip.visible: badgeHover.hovered
+                ToolTip.delay: 500
+                ToolTip.text: AppState.deviceText
             }
         }
 

@@ -24,6 +24,8 @@ fi
 
 work=$(mktemp -d)
 installed=
+# Mesa keeps lavapipe's compiled shaders here between runs (as the other tests do).
+shaders=${XDG_CACHE_HOME:-$HOME/.cache}/brevio/mesa-shader-cache
 cleanup() {
   if [ -n "$installed" ]; then dpkg_waiting "$work/dpkg-cleanup" -r brevio || true; fi
   rm -rf "$work"
@@ -82,6 +84,17 @@ printf 'First line of a small file.\n\nIts second line.\n' >"$work/expected"
 diff -u "$work/expected" "$work/read" || fail "brevio-cli read printed other text"
 # llama.cpp is inside: the programs need no library outside the system's.
 ! ldd /usr/bin/brevio /usr/bin/brevio-cli | grep -q 'not found' || fail "a library is missing"
+# The Vulkan backend comes with the package and loads from where it is installed:
+# forced onto Mesa's software device, a scripted model gives its exact answer.
+grep -qx "/usr/lib/brevio/libggml-vulkan.so" "$work/contents" || fail "no Vulkan backend in the package"
+! ldd /usr/lib/brevio/*.so | grep -q 'not found' || fail "a library of the backends is missing"
+BREVIO_DEVICE=vulkan /usr/bin/brevio-cli devices >"$work/devices" || fail "brevio-cli devices exited $?"
+grep -q '^\* llvmpipe' "$work/devices" || { cat "$work/devices" >&2; fail "the installed backend found no Vulkan device"; }
+echo "Summarize this." | BREVIO_DEVICE=vulkan MESA_SHADER_CACHE_DIR="$shaders" \
+  /usr/bin/brevio-cli summarize --model "$build/test-models/answer.gguf" >"$work/answer" 2>/dev/null ||
+  fail "brevio-cli summarize on the Vulkan device exited $?"
+[ "$(cat "$work/answer")" = "$(cat "$build/test-models/answer.txt")" ] ||
+  fail "the scripted model answered otherwise on the Vulkan device: $(cat "$work/answer")"
 
 entry=/usr/share/applications/$app_id.desktop
 metainfo=/usr/share/metainfo/$app_id.metainfo.xml

@@ -114,6 +114,7 @@ void resetAppState() {
   state.setErrorMessage(QString());
   state.setUrlString(QString(u""_qs));
   state.setToast(QString());
+  state.setDevice(QString());
 }
 
 namespace {

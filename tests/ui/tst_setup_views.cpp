@@ -22,6 +22,17 @@ class TestSetupViews : public QObject {
   std::unique_ptr<QQuickWindow> window;
   QQuickItem* item(const char* name) { return find(window.get(), QString::fromLatin1(name)); }
   bool isShown(const char* name) { return shown(item(name)); }
+  // A visible text item anywhere in the window (tool tips included) shows exactly `text`.
+  bool showsText(const QString& text) {
+    QList<QQuickItem*> items{window->contentItem()};
+    while (!items.isEmpty()) {
+      QQuickItem* it = items.takeLast();
+      if (!it->isVisible()) continue;
+      if (it->inherits("QQuickText") && it->property("text").toString() == text && shown(it)) return true;
+      items += it->childItems();
+    }
+    return false;
+  }
 
  private Q_SLOTS:
   void init() {
@@ -125,6 +136,19 @@ class TestSetupViews : public QObject {
       QVERIFY(isShown("footer"));
       QVERIFY(isShown("quit"));
     }
+  }
+
+  // Hovering the "On-device" badge tells which device runs the model, once a load has chosen it.
+  void badgeTellsWhichDeviceRunsTheModel() {
+    ModelManager::shared().setState(State::ready());
+    QQuickItem* badge = item("deviceBadge");
+    QVERIFY(shown(badge));
+    QTest::mouseMove(window.get(), badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2)).toPoint());
+    QTRY_VERIFY(showsText(QStringLiteral("The model runs on this computer.")));
+    AppState::shared().setDevice(QStringLiteral("the GPU AMD Radeon RX 7600 (Vulkan)"));
+    QTRY_VERIFY(showsText(QStringLiteral("The model runs on this computer, on the GPU AMD Radeon RX 7600 (Vulkan).")));
+    QTest::mouseMove(window.get(), QPoint(20, 300));
+    QTRY_VERIFY(!showsText(QStringLiteral("The model runs on this computer, on the GPU AMD Radeon RX 7600 (Vulkan).")));
   }
 
   void quitAsksTheApplicationToEnd() {

@@ -1,0 +1,209 @@
+#include "summarize/Devices.h"
+
+#include <dlfcn.h>
+#include <ggml-backend.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+
+#include "summarize/VulkanProbe.h"
+
+namespace {
+
+std::once_flag once;
+std::vector<VulkanProbe::PhysicalDevice> physical;  // written once, before `once` or under it
+bool probed = false;
+
+bool hasGpu() {
+  return std::any_of(physical.begin(), physical.end(),
+                     [](const VulkanProbe::PhysicalDevice& d) { return d.type != VulkanProbe::Type::cpu; });
+}
+
+// Where the backend libraries are: lib/brevio beside the program's bin folder,
+// in the build tree and where the programs are installed alike.
+QString backendDir() {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return QString();
+  exe[n] = '\0';
+  return QDir::cleanPath(QFileInfo(QString::fromLocal8Bit(exe)).absolutePath() + QStringLiteral("/../lib/brevio"));
+}
+
+bool isVulkan(ggml_backend_dev_t dev) {
+  return qstrcmp(ggml_backend_reg_name(ggml_backend_dev_backend_reg(dev)), "Vulkan") == 0;
+}
+
+Devices::Kind kindOf(VulkanProbe::Type type) {
+  switch (type) {
+    case VulkanProbe::Type::discreteGpu:
+      return Devices::Kind::discreteGpu;
+    case VulkanProbe::Type::integratedGpu:
+      return Devices::Kind::integratedGpu;
+    case VulkanProbe::Type::virtualGpu:
+      return Devices::Kind::virtualGpu;
+    case VulkanProbe::Type::cpu:
+      return Devices::Kind::cpuVulkan;
+    case VulkanProbe::Type::other:
+      break;
+  }
+  return Devices::Kind::otherVulkan;
+}
+
+Devices::Kind kindOf(ggml_backend_dev_t dev) {
+  const QString description = QString::fromUtf8(ggml_backend_dev_description(dev));
+  for (const VulkanProbe::PhysicalDevice& d : physical)
+    if (d.name == description) return kindOf(d.type);
+  switch (ggml_backend_dev_type(dev)) {
+    case GGML_BACKEND_DEVICE_TYPE_CPU:
+      return Devices::Kind::cpu;
+    case GGML_BACKEND_DEVICE_TYPE_GPU:
+      return Devices::Kind::discreteGpu;
+    case GGML_BACKEND_DEVICE_TYPE_IGPU:
+      return Devices::Kind::integratedGpu;
+    default:
+      return Devices::Kind::otherVulkan;
+  }
+}
+
+void silence(ggml_log_level, const char*, void*) {}
+
+void writeEnvironment() {
+  using Devices::Preference;
+  // Mesa's device-select layer would connect to the display server to put the
+  // display's GPU first; the choice here needs no display (a discrete GPU
+  // comes first anyway), and the device list keeps one order.
+  setenv("NODEVICE_SELECT", "1", 0);
+  // llama.cpp's Vulkan backend hides CPU-type devices; forced, with nothing
+  // else there, the first of them is shown to it (unless the user chose).
+  if (Devices::preference() != Preference::vulkan || getenv("GGML_VK_VISIBLE_DEVICES")) return;
+  physical = VulkanProbe::physicalDevices();
+  probed = true;
+  if (hasGpu()) return;
+  const auto cpu = std::find_if(physical.begin(), physical.end(),
+                                [](const VulkanProbe::PhysicalDevice& d) { return d.type == VulkanProbe::Type::cpu; });
+  if (cpu != physical.end())
+    setenv("GGML_VK_VISIBLE_DEVICES", QByteArray::number(cpu - physical.begin()).constData(), 1);
+}
+
+// The Vulkan backend comes with the libggml-base.so it was linked with, a
+// second copy of the ggml core beside the one built into the programs. Both
+// are of one ggml release, so tensors, graphs and buffers pass between them
+// as the plain structures and function tables of ggml's backend interface.
+// Another release's backend is not loaded. Returns whether the pair fits.
+bool prepareBase(const QByteArray& dir) {
+  void* base = dlopen(QByteArray(dir + "/libggml-base.so").constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!base) return false;
+  const auto version = reinterpret_cast<decltype(&ggml_version)>(dlsym(base, "ggml_version"));
+  const auto setLog = reinterpret_cast<decltype(&ggml_log_set)>(dlsym(base, "ggml_log_set"));
+  if (!version || !setLog || qstrcmp(version(), ggml_version()) != 0) return false;
+  setLog(silence, nullptr);  // nothing is logged, also by the backend
+  return true;
+}
+
+void loadBackends() {
+  const QByteArray dir = QFile::encodeName(backendDir());
+  ggml_log_set(silence, nullptr);
+  const bool fits = prepareBase(dir);
+  if (!probed) physical = VulkanProbe::physicalDevices();
+  const Devices::Preference preference = Devices::preference();
+  const bool anyGpu = hasGpu();
+  // The Vulkan backend costs a driver instance and memory: only where it has a device to use.
+  const bool wanted = preference == Devices::Preference::vulkan      ? !physical.empty()
+                      : preference == Devices::Preference::automatic ? anyGpu
+                                                                     : false;
+  if (wanted && fits) ggml_backend_load(QByteArray(dir + "/libggml-vulkan.so").constData());
+}
+
+}  // namespace
+
+void Devices::prepareEnvironment() {
+  static std::once_flag prepared;
+  std::call_once(prepared, writeEnvironment);
+}
+
+Devices::Preference Devices::preference() {
+  const QByteArray value = QByteArray(getenv("BREVIO_DEVICE")).trimmed().toLower();
+  if (value == "cpu") return Preference::cpu;
+  if (value == "vulkan") return Preference::vulkan;
+  return Preference::automatic;
+}
+
+void Devices::load() {
+  prepareEnvironment();  // already done where the programs start
+  std::call_once(once, loadBackends);
+}
+
+int Devices::chosenIndex() {
+  load();
+  const Preference preference = Devices::preference();
+  if (preference == Preference::cpu) return -1;
+  int best = -1, bestRank = 0;
+  for (size_t i = 0; i < ggml_backend_dev_count(); ++i) {
+    ggml_backend_dev_t dev = ggml_backend_dev_get(i);
+    if (!isVulkan(dev)) continue;
+    const Kind kind = kindOf(dev);
+    // A discrete GPU before an integrated one, before anything else that is
+    // not a CPU; a CPU-type device only when Vulkan is forced.
+    int rank = kind == Kind::discreteGpu ? 4 : kind == Kind::integratedGpu ? 3 : kind == Kind::cpuVulkan ? 1 : 2;
+    if (kind == Kind::cpuVulkan && preference != Preference::vulkan) rank = 0;
+    if (rank > bestRank) {
+      best = static_cast<int>(i);
+      bestRank = rank;
+    }
+  }
+  return best;
+}
+
+std::vector<Devices::Device> Devices::list() {
+  load();
+  const int chosen = chosenIndex();
+  std::vector<Device> devices;
+  if (ggml_backend_dev_t cpu = ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU))
+    devices.push_back({Kind::cpu, QString::fromUtf8(ggml_backend_dev_name(cpu)),
+                       QString::fromUtf8(ggml_backend_dev_description(cpu)), chosen < 0});
+  QStringList given;
+  for (size_t i = 0; i < ggml_backend_dev_count(); ++i) {
+    ggml_backend_dev_t dev = ggml_backend_dev_get(i);
+    if (!isVulkan(dev)) continue;
+    const QString description = QString::fromUtf8(ggml_backend_dev_description(dev));
+    given.append(description);
+    devices.push_back(
+        {kindOf(dev), QString::fromUtf8(ggml_backend_dev_name(dev)), description, static_cast<int>(i) == chosen});
+  }
+  // Those the backend was not given (CPU-type ones, or all when it was not loaded).
+  for (const VulkanProbe::PhysicalDevice& d : physical)
+    if (!given.removeOne(d.name)) devices.push_back({kindOf(d.type), QString(), d.name, false});
+  return devices;
+}
+
+QString Devices::describe(int index) {
+  load();
+  if (index < 0 || static_cast<size_t>(index) >= ggml_backend_dev_count()) {
+    ggml_backend_dev_t cpu = ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU);
+    const QString name = cpu ? QString::fromUtf8(ggml_backend_dev_description(cpu)).trimmed() : QString();
+    return name.isEmpty() ? QStringLiteral("the CPU") : QStringLiteral("the CPU (%1)").arg(name);
+  }
+  ggml_backend_dev_t dev = ggml_backend_dev_get(static_cast<size_t>(index));
+  const QString name = QString::fromUtf8(ggml_backend_dev_description(dev)).trimmed();
+  switch (kindOf(dev)) {
+    case Kind::discreteGpu:
+    case Kind::integratedGpu:
+    case Kind::virtualGpu:
+      return QStringLiteral("the GPU %1 (Vulkan)").arg(name);
+    default:
+      return QStringLiteral("the Vulkan device %1").arg(name);
+  }
+}
+
+Devices::QuietErrors::QuietErrors() : kept(std::cerr.rdbuf(nullptr)) {}
+
+Devices::QuietErrors::~QuietErrors() {
+  std::cerr.rdbuf(kept);
+  std::cerr.clear();
+}
