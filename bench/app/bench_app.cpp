@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
   QGuiApplication::clipboard()->setText(selectionText(), QClipboard::Selection);
 
   double firstPieceMs[2] = {0, 0};
+  double ownLoadMs[2] = {0, 0}, ownPromptMs[2] = {0, 0};
   long peakKb = 0;
   for (int run = 0; run < 2; ++run) {
     window.requestActivate();
@@ -124,6 +125,10 @@ int main(int argc, char** argv) {
         },
         300000, &last);
     firstPieceMs[run] = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    // The request's own engine figures, from the same run: what is left is
+    // everything else the hot key does before its first piece shows.
+    ownLoadMs[run] = last[u"engine"][u"loadSeconds"].toDouble() * 1000;
+    ownPromptMs[run] = last[u"engine"][u"promptSeconds"].toDouble() * 1000;
     std::printf("run %d read \"%s\"\n", run + 1, qPrintable(last[u"state"][u"sourceLabel"].toString()));
     driver.waitFor(
         [&](const QJsonObject& p) {
@@ -138,9 +143,15 @@ int main(int argc, char** argv) {
 
   std::printf("engine: load %.0f ms, prompt %.0f ms (7500 characters, threads %d)\n", loadMs, promptMs,
               LlamaEngine::threadCount());
-  std::printf("hot key -> first piece, cold: %.0f ms (load + prompt %.0f ms)\n", firstPieceMs[0], loadMs + promptMs);
+  std::printf("hot key -> first piece, cold: %.0f ms (the engine alone: load + prompt %.0f ms)\n", firstPieceMs[0],
+              loadMs + promptMs);
+  std::printf("  of which the request's own load %.0f ms + prompt %.0f ms, everything else %.0f ms\n", ownLoadMs[0],
+              ownPromptMs[0], firstPieceMs[0] - ownLoadMs[0] - ownPromptMs[0]);
   std::printf("hot key -> first piece, warm: %.0f ms (target <= prompt + 150 = %.0f ms)\n", firstPieceMs[1],
               promptMs + 150);
+  std::printf(
+      "  of which the request's own load %.0f ms + prompt %.0f ms, everything else %.0f ms (target <= 150 ms)\n",
+      ownLoadMs[1], ownPromptMs[1], firstPieceMs[1] - ownLoadMs[1] - ownPromptMs[1]);
   std::printf("RSS idle, the popover never opened: %.1f MB (target <= 80 MB)\n", idleKb / 1024.0);
   std::printf("RSS during a summary (peak): %.1f MB\n", peakKb / 1024.0);
   std::printf("RSS after the keep-alive (%d ms here, 5 min by default): %.1f MB\n", keepAliveMs, afterKb / 1024.0);

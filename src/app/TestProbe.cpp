@@ -17,6 +17,7 @@
 #include "sources/ScreenGrab.h"
 #include "state/AppState.h"
 #include "state/HotkeyFlow.h"
+#include "summarize/LlamaEngine.h"
 
 namespace {
 
@@ -81,6 +82,13 @@ QByteArray snapshot(const AppDelegate& delegate) {
       {"kind", key(models.kind())},
       {"fraction", models.fraction()},
       {"message", models.message()},
+  };
+  // The running (or last) request's own figures, for the benchmarks.
+  const LlamaEngine::Stats engine = LlamaEngine::shared().lastStats();
+  out["engine"] = QJsonObject{
+      {"promptTokens", engine.promptTokens},
+      {"loadSeconds", engine.loadSeconds},
+      {"promptSeconds", engine.promptSeconds},
   };
   // A popover never shown has no window yet; asking for its id would make one.
   const PopoverWindow* popover = delegate.popover.get();

@@ -353,6 +353,12 @@ QString LlamaEngine::generate(const QString& path, const QString& system, const 
 
   const auto started = Clock::now();
   stats = {static_cast<int>(prompt.size()), 0, std::chrono::duration<double>(started - called).count(), 0, 0, false};
+  publishStats();
+  // However the call ends, what it did is published.
+  const struct Publish {
+    LlamaEngine& engine;
+    ~Publish() { engine.publishStats(); }
+  } publish{*this};
   const Running evaluating(running, token.get());
   llama_memory_clear(llama_get_memory(ctx), true);
   const int32_t evaluated = llama_decode(ctx, llama_batch_get_one(prompt.data(), static_cast<int32_t>(prompt.size())));
@@ -365,6 +371,7 @@ QString LlamaEngine::generate(const QString& path, const QString& system, const 
 
   const auto decoded = Clock::now();
   stats.promptSeconds = std::chrono::duration<double>(decoded - started).count();
+  publishStats();
   SamplerChain sampler;
   std::string answer;
   std::string pending;

@@ -79,7 +79,8 @@ class LlamaEngine {
     onDevice = std::move(listener);
   }
 
-  // What the last generate() call did, for benchmarks.
+  // What the last (or the running) generate() call did, for benchmarks: its
+  // load and prompt figures are there by its first update.
   struct Stats {
     int promptTokens = 0;
     int generatedTokens = 0;
@@ -88,9 +89,10 @@ class LlamaEngine {
     double generateSeconds = 0;  // the token loop
     bool promptAborted = false;  // a cancel stopped the prompt's evaluation part-way
   };
+  // Never waits for a running generation.
   Stats lastStats() {
-    std::lock_guard guard(lock);
-    return stats;
+    std::lock_guard guard(statsLock);
+    return published;
   }
 
  private:
@@ -114,7 +116,13 @@ class LlamaEngine {
   bool contextFailed = false;
   int failedDevice = -2;  // a device whose load failed; the CPU (-1) never counts
   std::function<void(const QString&)> onDevice;
-  Stats stats;
+  Stats stats;  // the running call's, guarded by `lock`
+  void publishStats() {
+    std::lock_guard guard(statsLock);
+    published = stats;
+  }
+  std::mutex statsLock;
+  Stats published;
 
   // The engine's thread and what it is asked to do; guarded by `lock`.
   std::thread worker;
