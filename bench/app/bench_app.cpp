@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "ShellDriver.h"
 #include "summarize/Brevio.h"
@@ -59,7 +61,8 @@ void engineFigures(const QString& model, double* loadMs, double* promptMs) {
   Brevio::run(selectionText(), Brevio::SummaryMode::bullets, Brevio::SummaryLength::balanced, token, none, none,
               generate);
   *loadMs = engine.lastStats().loadSeconds * 1000;
-  double best = 1e9;
+  // The median of three, as the application's own request is one run, not the best of several.
+  std::vector<double> prompts;
   for (int i = 0; i < 3; ++i) {
     const auto again = std::make_shared<CancelToken>();
     Brevio::run(selectionText(), Brevio::SummaryMode::bullets, Brevio::SummaryLength::balanced, again, none, none,
@@ -67,9 +70,10 @@ void engineFigures(const QString& model, double* loadMs, double* promptMs) {
                     const Brevio::Update&) {
                   return engine.generate(model, system, user, maxTokens, t, [&](const QString&) { again->cancel(); });
                 });
-    best = std::min(best, engine.lastStats().promptSeconds * 1000);
+    prompts.push_back(engine.lastStats().promptSeconds * 1000);
   }
-  *promptMs = best;
+  std::sort(prompts.begin(), prompts.end());
+  *promptMs = prompts[1];
 }
 
 }  // namespace
