@@ -183,6 +183,7 @@ class AppState : public QObject {
   Brevio::Generate generate_;
   Workers workers_;
   bool hotkeyRunning_ = false;
+  void changeHotkeyBinding(bool bind);
   std::optional<bool> canBindHotkey_, hotkeyBound_;  // asked of the desktop once
   QString lastingHotkeyBinding_;
   friend struct HotkeyFlow;

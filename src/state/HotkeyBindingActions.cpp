@@ -19,30 +19,20 @@ bool AppState::hotkeyBound() {
   return *hotkeyBound_;
 }
 
-void AppState::bindHotkey() {
-  if (!canBindHotkey()) return;
-  setErrorMessage(QString());
-  const Platform::Support done = key().bind();
-  if (!done.available) {
-    setErrorMessage(done.message);
-    return;
-  }
-  hotkeyBound_ = true;
-  lastingHotkeyBinding_ = key().lastingBinding();
-  Q_EMIT hotkeyBindingChanged();
-  setHotKey(hotKeyStatus(), key().shortcutText());
-}
+void AppState::bindHotkey() { changeHotkeyBinding(true); }
 
-void AppState::unbindHotkey() {
+void AppState::unbindHotkey() { changeHotkeyBinding(false); }
+
+void AppState::changeHotkeyBinding(bool bind) {
   if (!canBindHotkey()) return;
   setErrorMessage(QString());
-  const Platform::Support done = key().unbind();
+  const Platform::Support done = bind ? key().bind() : key().unbind();
   if (!done.available) {
     setErrorMessage(done.message);
     return;
   }
-  hotkeyBound_ = false;
-  lastingHotkeyBinding_.clear();
+  hotkeyBound_ = bind;
+  lastingHotkeyBinding_ = bind ? key().lastingBinding() : QString();
   Q_EMIT hotkeyBindingChanged();
   setHotKey(hotKeyStatus(), key().shortcutText());
 }
