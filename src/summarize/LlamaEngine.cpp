@@ -103,6 +103,13 @@ void LlamaEngine::initializeBackend() {
   });
 }
 
+namespace {
+// Also before main(), while the process has a single thread, for every program
+// that links the engine (tests and benchmarks too): then no getenv of another
+// thread, such as a test framework's watchdog, can meet that write.
+const bool backendInitialized = (LlamaEngine::initializeBackend(), true);
+}  // namespace
+
 LlamaEngine& LlamaEngine::shared() {
   static LlamaEngine* instance = new LlamaEngine();
   return *instance;
