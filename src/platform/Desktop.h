@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/CancelToken.h"
 #include "platform/Clipboard.h"
 
 class QGuiApplication;
@@ -109,6 +110,7 @@ class Capture {
   struct Target {
     QRect area;          // what the picture will cover, in screen pixels; empty for an area the user picks
     quint64 window = 0;  // the window to capture, where the desktop names windows
+    QString output;      // the screen to capture, where the desktop names its outputs
   };
 
   virtual ~Capture() = default;
@@ -120,9 +122,10 @@ class Capture {
   virtual std::optional<Target> target(CaptureKind kind) = 0;
 
   // Takes the picture into the PNG file `path` and returns once it is written, or once
-  // the user cancelled an area selection (then no file is written). Throws AppError
-  // when the capture tool cannot be started.
-  virtual void take(CaptureKind kind, const Target& target, const QString& path) = 0;
+  // the user cancelled an area selection or `cancel` (when given) was set: then no file
+  // is written and the capture tool is ended. Throws AppError when the capture tool
+  // cannot be started or fails.
+  virtual void take(CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) = 0;
 
   // The message for a capture that produced no picture.
   virtual QString failureMessage() = 0;

@@ -81,7 +81,7 @@ void setCaptureProgramForTesting(const QString& program) { desktop().setProgramF
 
 bool isAvailable(Kind kind) { return desktop().support(platformKind(kind)).available; }
 
-QString captureText(Kind kind) {
+QString captureText(Kind kind, const CancelToken* cancel) {
   Platform::Capture& capture = desktop();
   const Platform::CaptureKind what = platformKind(kind);
   if (const Platform::Support support = capture.support(what); !support.available) throw AppError(support.message);
@@ -111,9 +111,10 @@ QString captureText(Kind kind) {
         if (on) --areaSelections;
       }
     } picking(kind == Kind::selection);
-    capture.take(what, *target, cleanup.path);
+    capture.take(what, *target, cleanup.path, cancel);
   }
   cleanup.restore();
+  if (cancel && cancel->isCancelled()) throw AppError(QStringLiteral("Capture cancelled."));
 
   if (!QFile::exists(cleanup.path)) {
     if (kind == Kind::selection) throw AppError(QStringLiteral("Capture cancelled."));

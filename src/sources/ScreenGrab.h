@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/CancelToken.h"
+
 // Screen capture read by text recognition. Synchronous; call on a background thread.
 namespace ScreenGrab {
 Q_NAMESPACE
@@ -19,8 +21,10 @@ QString label(Kind kind);
 // Whether the desktop lets `kind` be captured at all.
 bool isAvailable(Kind kind);
 
-// The recognised text of a capture (not trimmed); throws AppError.
-QString captureText(Kind kind);
+// The recognised text of a capture (not trimmed); throws AppError. Setting `cancel`
+// ends the capture tool (an area picker left waiting on the screen too) and the capture
+// with "Capture cancelled.".
+QString captureText(Kind kind, const CancelToken* cancel = nullptr);
 
 // True while the user picks an area to capture (any thread): the popover stays open
 // meanwhile, though the desktop's area picker takes the keyboard from it.

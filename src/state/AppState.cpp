@@ -42,7 +42,14 @@ AppState::~AppState() { shutDown(); }
 
 void AppState::shutDown() {
   if (token_) token_->cancel();
+  cancelSourceRead();
   workers_.joinAll();
+  readers_.joinAll();
+}
+
+void AppState::cancelSourceRead() {
+  if (readToken_) readToken_->cancel();
+  readToken_.reset();
 }
 
 QString AppState::rawValue(Tab tab) {
@@ -214,6 +221,7 @@ bool AppState::summarize() {
 
 void AppState::stop() {
   if (token_) token_->cancel();
+  cancelSourceRead();
   setIsWorking(false);
   setStatus(QString(u""_qs));
 }
@@ -245,6 +253,7 @@ void AppState::flash(const QString& message) {
 }
 
 void AppState::beginSourceAction(const QString& statusText) {
+  cancelSourceRead();  // a new request supersedes a read still running
   setErrorMessage(QString());
   setIsWorking(true);
   setStatus(statusText);
@@ -287,4 +296,36 @@ void AppState::readSource(const QString& statusText, const QString& label, std::
         },
         Qt::QueuedConnection);
   }).detach();
+}
+
+void AppState::readSource(const QString& statusText, const QString& label,
+                          std::function<QString(const CancelToken&)> read) {
+  beginSourceAction(statusText);
+  prepareModel();
+  const auto token = std::make_shared<CancelToken>();
+  readToken_ = token;
+  const QPointer<AppState> self(this);
+  readers_.start([self, label, token, read = std::move(read)] {
+    std::function<void(AppState&)> outcome;
+    try {
+      const QString text = read(*token);
+      outcome = [text, label](AppState& state) { state.setSource(text, label); };
+    } catch (const AppError& error) {
+      const QString message = error.message;
+      outcome = [message](AppState& state) { state.failSourceAction(message); };
+    } catch (const std::exception& error) {
+      const QString message = QString::fromLocal8Bit(error.what());
+      outcome = [message](AppState& state) { state.failSourceAction(message); };
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, token, outcome = std::move(outcome)] {
+          // Stopped or superseded: what it read is no longer asked for.
+          if (self && !token->isCancelled()) {
+            self->readToken_.reset();
+            outcome(*self);
+          }
+        },
+        Qt::QueuedConnection);
+  });
 }

@@ -147,6 +147,11 @@ class AppState : public QObject {
   // background thread, then on the main thread hand its text to setSource with
   // `label`, or show its failure. A state object gone by then gets nothing.
   void readSource(const QString& statusText, const QString& label, std::function<QString()> read);
+  // The same for a read that can be ended (a capture): Stop, the next request and Quit
+  // cancel its token, and its result is dropped; Quit waits for it to end.
+  void readSource(const QString& statusText, const QString& label, std::function<QString(const CancelToken&)> read);
+  // Ends a source read still running (its tool stops, its result is dropped).
+  void cancelSourceRead();
 
  Q_SIGNALS:
   void tabChanged();
@@ -182,6 +187,8 @@ class AppState : public QObject {
   CancelTokenPtr token_;
   Brevio::Generate generate_;
   Workers workers_;
+  CancelTokenPtr readToken_;
+  Workers readers_;
   bool hotkeyRunning_ = false;
   void changeHotkeyBinding(bool bind);
   std::optional<bool> canBindHotkey_, hotkeyBound_;  // asked of the desktop once

@@ -3,5 +3,5 @@
 
 void AppState::capture(ScreenGrab::Kind kind) {
   readSource(QStringLiteral("Capturing and reading text…"), ScreenGrab::label(kind),
-             [kind] { return ScreenGrab::captureText(kind); });
+             [kind](const CancelToken& cancel) { return ScreenGrab::captureText(kind, &cancel); });
 }

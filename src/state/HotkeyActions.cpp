@@ -18,7 +18,8 @@ void HotkeyFlow::run(AppState& state, std::function<void()> done) {
   // Two flows would share the clipboard that the copy fallback saves and restores.
   if (state.hotkeyRunning_) return;
   state.hotkeyRunning_ = true;
-  state.prepareModel();  // loads while the text is fetched
+  state.cancelSourceRead();  // an area pick left waiting ends with the new request
+  state.prepareModel();      // loads while the text is fetched
   AppState* s = &state;
   auto finish = [s, done = std::move(done)] {
     s->hotkeyRunning_ = false;

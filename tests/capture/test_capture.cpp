@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 
+#include "WaitingCapture.h"
 #include "WordMatch.h"
 #include "core/AppError.h"
 #include "sources/ScreenGrab.h"
@@ -249,6 +250,11 @@ class CaptureTest : public QObject {
     QTest::newRow("window, no file") << "exit 1" << ScreenGrab::Kind::window << failed;
     QTest::newRow("screen, no file") << "exit 0" << ScreenGrab::Kind::screen << failed;
     QTest::newRow("selection, no file") << "exit 1" << ScreenGrab::Kind::selection << "Capture cancelled.";
+    // A tool that dies is no cancelled pick: the message names it.
+    QTest::newRow("selection, tool crashed")
+        << "kill -SEGV $$" << ScreenGrab::Kind::selection << "The capture failed: tool.sh crashed.";
+    QTest::newRow("screen, unexpected status")
+        << "exit 139" << ScreenGrab::Kind::screen << "The capture failed: tool.sh ended with status 139.";
     QTest::newRow("not an image") << "for f; do :; done; echo garbage > \"$f\"" << ScreenGrab::Kind::screen
                                   << "Could not read the image.";
     QTest::newRow("tool missing") << "" << ScreenGrab::Kind::screen << "";
@@ -276,6 +282,22 @@ class CaptureTest : public QObject {
     }
     ScreenGrab::setCaptureProgramForTesting(program);
     QCOMPARE(captureInBackground(kind), message);
+  }
+
+  // An area pick that waits for ever (another screenshot took the screen from maim's
+  // selector) ends with Stop, a new request, Quit or its deadline, and its tool with it.
+  void aWaitingAreaPickEnds_data() {
+    QTest::addColumn<WaitingCapture::Ending>("ending");
+    QTest::newRow("Stop") << WaitingCapture::Ending::stop;
+    QTest::newRow("a new request") << WaitingCapture::Ending::newRequest;
+    QTest::newRow("Quit") << WaitingCapture::Ending::quit;
+    QTest::newRow("the deadline") << WaitingCapture::Ending::deadline;
+  }
+  void aWaitingAreaPickEnds() {
+    QFETCH(WaitingCapture::Ending, ending);
+    WaitingCapture capture(QStringLiteral("maim"));
+    const QString fault = capture.run(ending);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
   }
 
   void captureAction() {

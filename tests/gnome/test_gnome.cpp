@@ -17,6 +17,7 @@
 #include "../capture/WordMatch.h"
 #include "../shell/ShellDriver.h"
 #include "../support/CancelledCapture.h"
+#include "../support/WaitingCapture.h"
 #include "core/AppError.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
@@ -343,6 +344,22 @@ class GnomeTest : public QObject {
     QCOMPARE(got.size(), 3);
     QCOMPARE(got.mid(0, 2), (QStringList{"-a", "-f"}));
     QVERIFY(got[2].startsWith(QDir::tempPath() + QStringLiteral("/brevio-")));
+  }
+
+  // After Select Area another screenshot leaves gnome-screenshot -a waiting for ever: Stop,
+  // a new request, Quit and the pick's deadline each end the tool it started.
+  void anInterruptedAreaPickEndsItsTool_data() {
+    QTest::addColumn<WaitingCapture::Ending>("ending");
+    QTest::newRow("Stop") << WaitingCapture::Ending::stop;
+    QTest::newRow("a new request") << WaitingCapture::Ending::newRequest;
+    QTest::newRow("Quit") << WaitingCapture::Ending::quit;
+    QTest::newRow("the deadline") << WaitingCapture::Ending::deadline;
+  }
+  void anInterruptedAreaPickEndsItsTool() {
+    QFETCH(WaitingCapture::Ending, ending);
+    WaitingCapture capture(QStringLiteral("gnome-screenshot"));
+    const QString fault = capture.run(ending);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
   }
 
   void withoutATrayThePopoverOpensAndSaysHowToGetOne() {

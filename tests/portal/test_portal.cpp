@@ -107,7 +107,7 @@ class PortalTest : public QObject {
     GnomeCapture capture;
     capture.setProgramForTesting(QStringLiteral("portal"));  // as without gnome-screenshot
     QVERIFY(capture.support(kind).available);
-    capture.take(kind, {}, path);
+    capture.take(kind, {}, path, nullptr);
     QCOMPARE(steer(QStringLiteral("LastScreenshotInteractive")).arguments().value(0).toBool(), interactive);
     QCOMPARE(QFileInfo::exists(path), written);
     if (written) QCOMPARE(QImage(path).size(), QSize(320, 200));
@@ -122,7 +122,7 @@ class PortalTest : public QObject {
     const QString path = dir.filePath(QStringLiteral("capture.png"));
     GnomeCapture capture;
     capture.setProgramForTesting(QStringLiteral("portal"));
-    std::thread worker([&] { capture.take(Platform::CaptureKind::screen, {}, path); });
+    std::thread worker([&] { capture.take(Platform::CaptureKind::screen, {}, path, nullptr); });
     worker.join();
     QCOMPARE(QImage(path).size(), QSize(320, 200));
   }

@@ -19,7 +19,7 @@ Platform::Support WaylandCapture::support(Platform::CaptureKind) {
   return Platform::Support::no(QStringLiteral("Screen capture is not available on this desktop."));
 }
 
-void WaylandCapture::take(Platform::CaptureKind, const Target&, const QString&) { throw AppError(failureMessage()); }
+void WaylandCapture::take(Platform::CaptureKind, const Target&, const QString&, const CancelToken*) { throw AppError(failureMessage()); }
 
 QString WaylandCapture::failureMessage() { return support(Platform::CaptureKind::screen).message; }
 

@@ -33,7 +33,7 @@ class WaylandCapture : public Platform::Capture {
  public:
   Platform::Support support(Platform::CaptureKind kind) override;
   std::optional<Target> target(Platform::CaptureKind) override { return std::nullopt; }
-  void take(Platform::CaptureKind kind, const Target& target, const QString& path) override;
+  void take(Platform::CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override;
   void setProgramForTesting(const QString&) override {}
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/AppError.h"
+#include "platform/CaptureRun.h"
 #include "platform/DesktopTexts.h"
 #include "platform/x11/X11Dismissal.h"
 #include "platform/x11/X11Grab.h"
@@ -76,17 +77,18 @@ std::optional<Platform::Capture::Target> X11Capture::target(Platform::CaptureKin
     case Platform::CaptureKind::window: {
       const auto window = X11Windows::frontWindow(QCoreApplication::applicationPid());
       if (!window) return std::nullopt;
-      return Target{window->area, window->id};
+      return Target{window->area, window->id, {}};
     }
     case Platform::CaptureKind::screen:
-      return Target{X11Windows::rootArea(), 0};
+      return Target{X11Windows::rootArea(), 0, {}};
     case Platform::CaptureKind::area:
       return Target{};
   }
   return std::nullopt;
 }
 
-void X11Capture::take(Platform::CaptureKind kind, const Target& target, const QString& path) {
+void X11Capture::take(Platform::CaptureKind kind, const Target& target, const QString& path,
+                      const CancelToken* cancel) {
   QStringList arguments{QStringLiteral("-u")};  // -u: leave the pointer out
   if (kind == Platform::CaptureKind::window) arguments << QStringLiteral("-i") << QString::number(target.window);
   if (kind == Platform::CaptureKind::area) arguments << QStringLiteral("-s");
@@ -96,12 +98,8 @@ void X11Capture::take(Platform::CaptureKind kind, const Target& target, const QS
     QMutexLocker locker(&lock);
     program = programOverride.isEmpty() ? QStringLiteral("/usr/bin/maim") : programOverride;
   }
-  QProcess tool;
-  tool.setStandardOutputFile(QProcess::nullDevice());
-  tool.setStandardErrorFile(QProcess::nullDevice());
-  tool.start(program, arguments, QIODevice::NotOpen);
-  if (!tool.waitForStarted(-1)) throw AppError(tool.errorString());
-  tool.waitForFinished(-1);  // the exit status says nothing the file does not
+  const auto wait = kind == Platform::CaptureKind::area ? CaptureRun::Wait::forUser : CaptureRun::Wait::bounded;
+  CaptureRun::run(program, arguments, {wait, cancel, nullptr});
 }
 
 QString X11Capture::failureMessage() { return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::x11); }

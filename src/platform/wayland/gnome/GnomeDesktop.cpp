@@ -2,6 +2,7 @@
 
 #include <QStandardPaths>
 
+#include "platform/CaptureRun.h"
 #include "platform/DesktopTexts.h"
 #include "platform/HotKey.h"
 #include "platform/wayland/CaptureTool.h"
@@ -79,16 +80,18 @@ Platform::Support GnomeCapture::support(Platform::CaptureKind) {
 
 std::optional<Platform::Capture::Target> GnomeCapture::target(Platform::CaptureKind kind) {
   if (kind == Platform::CaptureKind::area) return Target{};
-  return Target{CaptureTool::desktopArea(), 0};
+  return Target{CaptureTool::desktopArea(), 0, {}};
 }
 
-void GnomeCapture::take(Platform::CaptureKind kind, const Target&, const QString& path) {
+void GnomeCapture::take(Platform::CaptureKind kind, const Target&, const QString& path, const CancelToken* cancel) {
   if (const QString program = tool(); !program.isEmpty()) {
     QStringList arguments;
     if (kind == Platform::CaptureKind::window) arguments << QStringLiteral("-w");
     if (kind == Platform::CaptureKind::area) arguments << QStringLiteral("-a");
     arguments << QStringLiteral("-f") << path;
-    CaptureTool::run(program, arguments, kind == Platform::CaptureKind::area);
+    CaptureRun::run(
+        program, arguments,
+        {kind == Platform::CaptureKind::area ? CaptureRun::Wait::forUser : CaptureRun::Wait::bounded, cancel, nullptr});
     return;
   }
   // The portal captures the screen silently once allowed; a window or an area only

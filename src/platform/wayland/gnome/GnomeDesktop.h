@@ -36,7 +36,7 @@ class GnomeCapture : public WaylandCapture {
  public:
   Platform::Support support(Platform::CaptureKind kind) override;
   std::optional<Target> target(Platform::CaptureKind kind) override;
-  void take(Platform::CaptureKind kind, const Target& target, const QString& path) override;
+  void take(Platform::CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override;
   // The program replaces gnome-screenshot; "portal" stands for a machine without it.
   void setProgramForTesting(const QString& program) override;

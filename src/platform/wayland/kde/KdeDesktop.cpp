@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include "core/AppError.h"
+#include "platform/CaptureRun.h"
 #include "platform/DesktopTexts.h"
 #include "platform/HotKey.h"
 #include "platform/wayland/CaptureTool.h"
@@ -80,10 +81,10 @@ Platform::Support KdeCapture::support(Platform::CaptureKind) {
 
 std::optional<Platform::Capture::Target> KdeCapture::target(Platform::CaptureKind kind) {
   if (kind == Platform::CaptureKind::area) return Target{};
-  return Target{CaptureTool::desktopArea(), 0};
+  return Target{CaptureTool::desktopArea(), 0, {}};
 }
 
-void KdeCapture::take(Platform::CaptureKind kind, const Target&, const QString& path) {
+void KdeCapture::take(Platform::CaptureKind kind, const Target&, const QString& path, const CancelToken* cancel) {
   const QString program = tool();
   if (program.isEmpty()) throw AppError(Platform::DesktopTexts::captureMissing(Platform::DesktopFamily::kde));
   // -b: no window of its own; -n: no notification afterwards.
@@ -100,7 +101,9 @@ void KdeCapture::take(Platform::CaptureKind kind, const Target&, const QString& 
       break;
   }
   arguments << QStringLiteral("-o") << path;
-  CaptureTool::run(program, arguments, kind == Platform::CaptureKind::area);
+  CaptureRun::run(
+      program, arguments,
+      {kind == Platform::CaptureKind::area ? CaptureRun::Wait::forUser : CaptureRun::Wait::bounded, cancel, nullptr});
 }
 
 QString KdeCapture::failureMessage() { return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::kde); }

@@ -11,6 +11,7 @@
 
 #include "core/AppError.h"
 #include "platform/AtSpiText.h"
+#include "platform/CaptureRun.h"
 #include "platform/DesktopTexts.h"
 #include "platform/wayland/DataControl.h"
 #include "platform/wayland/wlroots/Sway.h"
@@ -161,13 +162,17 @@ std::optional<Platform::Capture::Target> WlrootsCapture::target(Platform::Captur
     case Platform::CaptureKind::window: {
       const auto front = Sway::frontView(Sway::tree(), QCoreApplication::applicationPid());
       if (!front || front->rect.isEmpty()) return std::nullopt;
-      return Target{front->rect, front->id};
+      return Target{front->rect, front->id, {}};
     }
     case Platform::CaptureKind::screen: {
+      // The screen the popover is on: a picture of every output would interleave their
+      // lines in the recognised text.
+      if (Sway::available())
+        if (const auto output = Sway::focusedOutput(Sway::outputs())) return Target{output->rect, 0, output->name};
       QRect all;
       if (Platform::guiApplication())
         for (const QScreen* screen : QGuiApplication::screens()) all |= screen->geometry();
-      return Target{all, 0};
+      return Target{all, 0, {}};
     }
     case Platform::CaptureKind::area:
       return Target{};
@@ -175,7 +180,8 @@ std::optional<Platform::Capture::Target> WlrootsCapture::target(Platform::Captur
   return std::nullopt;
 }
 
-void WlrootsCapture::take(Platform::CaptureKind kind, const Target& target, const QString& path) {
+void WlrootsCapture::take(Platform::CaptureKind kind, const Target& target, const QString& path,
+                          const CancelToken* cancel) {
   QString program;
   {
     QMutexLocker locker(&lock);
@@ -185,26 +191,21 @@ void WlrootsCapture::take(Platform::CaptureKind kind, const Target& target, cons
   QRect area = kind == Platform::CaptureKind::window ? target.area : QRect();
   if (kind == Platform::CaptureKind::area) {
     QByteArray picked;
-    // No file is written when the user cancels (slurp then fails).
-    if (!runTool(QStringLiteral("slurp"), {}, &picked, -1)) return;
+    // No file is written when the user cancels (slurp then prints nothing).
+    if (!CaptureRun::run(QStringLiteral("slurp"), {}, {CaptureRun::Wait::forUser, cancel, &picked})) return;
     static const QRegularExpression geometry(QStringLiteral(R"(^(-?\d+),(-?\d+) (\d+)x(\d+)$)"));
     const auto m = geometry.match(QString::fromUtf8(picked).trimmed());
     if (!m.hasMatch()) return;
     area = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+  } else if (kind == Platform::CaptureKind::screen && !target.output.isEmpty()) {
+    arguments << QStringLiteral("-o") << target.output;
   }
   if (!area.isEmpty())
     arguments << QStringLiteral("-g")
               << QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
   arguments << path;
-  QProcess tool;
-  tool.setStandardOutputFile(QProcess::nullDevice());
-  tool.setStandardErrorFile(QProcess::nullDevice());
-  tool.start(program, arguments, QIODevice::NotOpen);
-  if (!tool.waitForStarted(-1)) {
-    if (!QFileInfo::exists(program) && !installed("grim")) throw AppError(grimMessage());
-    throw AppError(tool.errorString());
-  }
-  tool.waitForFinished(-1);  // the exit status says nothing the file does not
+  if (!QFileInfo::exists(program) && !installed("grim")) throw AppError(grimMessage());
+  CaptureRun::run(program, arguments, {CaptureRun::Wait::bounded, cancel, nullptr});
 }
 
 QString WlrootsCapture::failureMessage() {

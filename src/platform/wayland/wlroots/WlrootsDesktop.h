@@ -49,7 +49,7 @@ class WlrootsCapture : public Platform::Capture {
  public:
   Platform::Support support(Platform::CaptureKind kind) override;
   std::optional<Target> target(Platform::CaptureKind kind) override;
-  void take(Platform::CaptureKind kind, const Target& target, const QString& path) override;
+  void take(Platform::CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override;
   void setProgramForTesting(const QString& program) override;
 
