@@ -233,6 +233,12 @@ void AppDelegate::showPopover() {
 }
 
 QRect AppDelegate::placement() const {
+  if (!Platform::Desktop::current().placesWindows()) {
+    // The compositor places the window, and the pointer's position is only where it last
+    // was inside our own windows: the full size, fitted to the output alone.
+    const QScreen* screen = popover && popover->screen() ? popover->screen() : QGuiApplication::primaryScreen();
+    return PopoverPlacement::fittedCentred(PopoverWindow::contentSize, Platform::Desktop::current().workArea(screen));
+  }
   const QPoint pointer = QCursor::pos();
   if (!hasTray()) return PopoverPlacement::fittedCentred(PopoverWindow::contentSize, availableAt(pointer));
   QRect icon = statusItem && statusItem->isVisible() ? statusItem->geometry() : QRect();

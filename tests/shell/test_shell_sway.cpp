@@ -216,6 +216,24 @@ class SwayTest : public QObject {
     shot(QStringLiteral("popover"));
   }
 
+  // Reopened from the tray after a click near its bottom, the window keeps its full size in
+  // sway's own figures: where the pointer last was inside it says nothing of the tray.
+  void theWindowKeepsItsSizeWhenReopened() {
+    const qint64 other = helper(QStringLiteral("label"), QStringLiteral("other"));
+    QList<int> heights;
+    for (int round = 0; round < 4; ++round) {
+      QVERIFY(openPopover());
+      QTest::qWait(300);  // sway has placed and sized it
+      const QJsonObject r = viewOf(brevio)[u"rect"].toObject();
+      heights << r[u"height"].toInt();
+      QCOMPARE(r[u"width"].toInt(), 460);
+      clickAt(QPoint(r[u"x"].toInt() + 6, r[u"y"].toInt() + r[u"height"].toInt() - 5));
+      closePopover(other);
+    }
+    QCOMPARE(heights, QList<int>(4, 640));
+    stopHelper(other);
+  }
+
   // First of the keyboard runs: slurp 1.4 crashes once a second virtual keyboard has come and gone.
   void anAreaPickedWithSlurpIsRead() {
     const qint64 words = helper(QStringLiteral("label"), QStringLiteral("PURPLE ELEPHANT"));
@@ -264,11 +282,11 @@ class SwayTest : public QObject {
   void thePopoverBindsTheHotKeyForTheSession() {
     QVERIFY(openPopover());
     // Before: the footer says where a key would be bound.
-    QVERIFY2(
-        !ShellDriver::itemShowing(
-             driver.probe(), QStringLiteral("Hotkey: bind \u201cbrevio --hotkey\u201d in the compositor\u2019s config"))
-             .isEmpty(),
-        qPrintable(compact(driver.probe())));
+    QVERIFY2(!ShellDriver::itemShowing(
+                  driver.probe(),
+                  QStringLiteral("Keyboard shortcut: bind \u201cbrevio --hotkey\u201d in the compositor\u2019s config"))
+                  .isEmpty(),
+             qPrintable(compact(driver.probe())));
     const QPoint bind = onScreen(QStringLiteral("Bind Ctrl+Alt+S"));
     QVERIFY2(!bind.isNull(), qPrintable(compact(driver.probe())));
     clickAt(bind);

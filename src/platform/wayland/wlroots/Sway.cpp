@@ -107,6 +107,22 @@ QJsonObject tree() {
   return out ? QJsonDocument::fromJson(*out).object() : QJsonObject();
 }
 
+std::optional<Output> focusedOutput(const QJsonArray& outputs) {
+  for (const QJsonValue& value : outputs) {
+    const QJsonObject output = value.toObject();
+    if (!output[u"focused"].toBool() || !output[u"active"].toBool(true)) continue;
+    const QJsonObject r = output[u"rect"].toObject();
+    return Output{output[u"name"].toString(),
+                  QRect(r[u"x"].toInt(), r[u"y"].toInt(), r[u"width"].toInt(), r[u"height"].toInt())};
+  }
+  return std::nullopt;
+}
+
+QJsonArray outputs() {
+  const auto out = swaymsg({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_outputs")});
+  return out ? QJsonDocument::fromJson(*out).array() : QJsonArray();
+}
+
 QString config() {
   const auto out = swaymsg({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_config")});
   return out ? QJsonDocument::fromJson(*out).object()[u"config"].toString() : QString();

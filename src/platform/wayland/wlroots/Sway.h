@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QRect>
 #include <QString>
@@ -16,6 +17,17 @@ struct View {
   QString appId;  // Wayland app id; Xwayland windows: WM_CLASS instance
   QString name;   // Wayland app id; Xwayland windows: WM_CLASS class
 };
+
+struct Output {
+  QString name;  // the output's name ("DP-1"), as grim's -o takes it
+  QRect rect;    // in layout pixels
+};
+
+// The output that has the keyboard focus (the one our popover is on while it is focused),
+// from `swaymsg -t get_outputs`' answer; none when no active output is focused.
+std::optional<Output> focusedOutput(const QJsonArray& outputs);
+// `swaymsg -t get_outputs`; empty when sway does not answer.
+QJsonArray outputs();
 
 // Whether a sway IPC socket and swaymsg are at hand.
 bool available();
