@@ -44,28 +44,28 @@ QString hotkeyFooter(DesktopFamily family, GlobalKey::Status status, const QStri
   const QString key = shortcut.isEmpty() ? QStringLiteral("Ctrl+Alt+S") : shortcut;
   switch (status) {
     case GlobalKey::Status::registered:
-      return QStringLiteral("Hotkey: ") + key + footerTail;
+      return QStringLiteral("Keyboard shortcut: ") + key + footerTail;
     case GlobalKey::Status::inUse:
-      return QStringLiteral("Hotkey: ") + key + QStringLiteral(" is in use by another program");
+      return QStringLiteral("Keyboard shortcut: ") + key + QStringLiteral(" is in use by another program");
     case GlobalKey::Status::unavailable:
-      return QStringLiteral("Hotkey: not available on this desktop");
+      return QStringLiteral("Keyboard shortcut: not available on this desktop");
     case GlobalKey::Status::desktopOwned:
-      if (!shortcut.isEmpty()) return QStringLiteral("Hotkey: ") + shortcut + footerTail;
+      if (!shortcut.isEmpty()) return QStringLiteral("Keyboard shortcut: ") + shortcut + footerTail;
       break;
   }
   // The desktop owns global keys and none runs `brevio --hotkey` yet: where to add one.
   switch (family) {
     case DesktopFamily::gnome:
-      return QStringLiteral("Hotkey: add \u201cbrevio --hotkey\u201d in Settings \u2192 Keyboard \u2192 Shortcuts");
+      return QStringLiteral("Keyboard shortcut: add \u201cbrevio --hotkey\u201d in Settings \u2192 Keyboard \u2192 Shortcuts");
     case DesktopFamily::kde:
-      return QStringLiteral("Hotkey: set one for Brevio in System Settings \u2192 Shortcuts");
+      return QStringLiteral("Keyboard shortcut: set one for Brevio in System Settings \u2192 Shortcuts");
     case DesktopFamily::wlroots:
-      return QStringLiteral("Hotkey: bind \u201cbrevio --hotkey\u201d in the compositor\u2019s config");
+      return QStringLiteral("Keyboard shortcut: bind \u201cbrevio --hotkey\u201d in the compositor\u2019s config");
     case DesktopFamily::x11:
     case DesktopFamily::otherWayland:
       break;
   }
-  return QStringLiteral("Hotkey: bind \u201cbrevio --hotkey\u201d in the desktop\u2019s keyboard settings");
+  return QStringLiteral("Keyboard shortcut: bind \u201cbrevio --hotkey\u201d in the desktop\u2019s keyboard settings");
 }
 
 QString hotkeyOffer(DesktopFamily family, bool bound) {
@@ -82,16 +82,16 @@ QString hotkeyFooter(GlobalKey::Status status, const QString& shortcut) {
 }
 
 QString captureNote(DesktopFamily family) {
-  const QString ocr = QStringLiteral("Text is read from the capture with on-device OCR.");
+  const QString ocr = QStringLiteral("Text is read from the capture by text recognition, on this computer.");
   switch (family) {
     case DesktopFamily::x11:
       return ocr;
     case DesktopFamily::wlroots:
-      return ocr + QStringLiteral(" Captures are taken with grim; Select Area uses slurp.");
+      return ocr + QStringLiteral(" Full Screen takes the screen this window is on.");
     case DesktopFamily::gnome:
       return ocr + QStringLiteral(" GNOME asks once whether Brevio may take screenshots.");
     case DesktopFamily::kde:
-      return ocr + QStringLiteral(" Captures are taken with Spectacle.");
+      return ocr;
     case DesktopFamily::otherWayland:
       break;
   }

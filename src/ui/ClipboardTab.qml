@@ -12,10 +12,10 @@ ColumnLayout {
     function focusStart() { editor.forceActiveFocus(Qt.OtherFocusReason) }
 
     // After every change of the text while this tab is shown, an unnamed text
-    // becomes "Pasted text". It runs once the current writes are done, so Clear
-    // (text, label, output emptied in turn) ends with the label "Pasted text".
+    // becomes "Typed text". It runs once the current writes are done, so Clear
+    // (text, label, output emptied in turn) ends with the label "Typed text".
     function nameUnlabelledText() {
-        if (AppState.sourceLabel === "") AppState.sourceLabel = qsTr("Pasted text")
+        if (AppState.sourceLabel === "") AppState.sourceLabel = qsTr("Typed text")
     }
     Connections {
         target: AppState

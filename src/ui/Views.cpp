@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -88,7 +89,8 @@ QString Views::hotkeyFooter(int status, const QString& shortcut) {
 }
 
 QString Views::sourceInfo(const QString& label, int words) {
-  return label + QStringLiteral(" \u00b7 ") + QString::number(words) +
+  // Grouped as the user's locale writes numbers ("600,000 words").
+  return label + QStringLiteral(" \u00b7 ") + QLocale().toString(words) +
          (words == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
 }
 

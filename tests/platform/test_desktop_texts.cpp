@@ -62,6 +62,21 @@ class DesktopTextsTest : public QObject {
     }
   }
 
+  // The same words on every desktop: "Keyboard shortcut", "text recognition", and no
+  // capture tool named in the capture tab's help line.
+  void theWordsAreTheSameEverywhere() {
+    for (DesktopFamily family : allFamilies) {
+      const QString note = Texts::captureNote(family);
+      QVERIFY2(note.contains(u"text recognition"), qPrintable(note));
+      for (const char* word : {"OCR", "grim", "slurp", "maim", "Spectacle", "gnome-screenshot"})
+        QVERIFY2(!note.contains(QLatin1String(word)), qPrintable(note));
+      for (GlobalKey::Status status : allStatuses) {
+        const QString footer = Texts::hotkeyFooter(family, status, QString());
+        QVERIFY2(footer.startsWith(u"Keyboard shortcut: ") && !footer.contains(u"Hotkey"), qPrintable(footer));
+      }
+    }
+  }
+
   void footerNamesTheKeyAsPressedHere_data() {
     QTest::addColumn<DesktopFamily>("family");
     QTest::addColumn<GlobalKey::Status>("status");
@@ -69,16 +84,17 @@ class DesktopTextsTest : public QObject {
     QTest::addColumn<QString>("footer");
     const QString tail = QStringLiteral("  \u00b7  captures selection or window");
     QTest::newRow("X11, held") << DesktopFamily::x11 << GlobalKey::Status::registered << QStringLiteral("Ctrl+Alt+S")
-                               << QStringLiteral("Hotkey: Ctrl+Alt+S") + tail;
+                               << QStringLiteral("Keyboard shortcut: Ctrl+Alt+S") + tail;
     QTest::newRow("X11, taken") << DesktopFamily::x11 << GlobalKey::Status::inUse << QStringLiteral("Ctrl+Alt+S")
-                                << QStringLiteral("Hotkey: Ctrl+Alt+S is in use by another program");
+                                << QStringLiteral("Keyboard shortcut: Ctrl+Alt+S is in use by another program");
     QTest::newRow("sway, bound") << DesktopFamily::wlroots << GlobalKey::Status::desktopOwned
-                                 << QStringLiteral("Mod4+B") << QStringLiteral("Hotkey: Mod4+B") + tail;
+                                 << QStringLiteral("Mod4+B") << QStringLiteral("Keyboard shortcut: Mod4+B") + tail;
     QTest::newRow("GNOME, unbound")
         << DesktopFamily::gnome << GlobalKey::Status::desktopOwned << QString()
-        << QStringLiteral("Hotkey: add \u201cbrevio --hotkey\u201d in Settings \u2192 Keyboard \u2192 Shortcuts");
+        << QStringLiteral(
+               "Keyboard shortcut: add \u201cbrevio --hotkey\u201d in Settings \u2192 Keyboard \u2192 Shortcuts");
     QTest::newRow("none at all") << DesktopFamily::otherWayland << GlobalKey::Status::unavailable << QString()
-                                 << QStringLiteral("Hotkey: not available on this desktop");
+                                 << QStringLiteral("Keyboard shortcut: not available on this desktop");
   }
   void footerNamesTheKeyAsPressedHere() {
     QFETCH(DesktopFamily, family);

@@ -10,8 +10,8 @@
 
 namespace {
 
-const QString inUse = QStringLiteral("Hotkey: Ctrl+Alt+S is in use by another program");
-const QString hint = QStringLiteral("Hotkey: Ctrl+Alt+S  \u00b7  captures selection or window");
+const QString inUse = QStringLiteral("Keyboard shortcut: Ctrl+Alt+S is in use by another program");
+const QString hint = QStringLiteral("Keyboard shortcut: Ctrl+Alt+S  \u00b7  captures selection or window");
 
 bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
 bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }

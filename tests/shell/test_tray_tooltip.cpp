@@ -27,8 +27,8 @@ class TestTrayToolTip : public QObject {
     QTest::newRow("failed") << int(Kind::failed) << 0.0 << false << QString() << QString()
                             << "Brevio\nThe model download failed";
     QTest::newRow("key taken") << int(Kind::ready) << 0.0 << false << QString()
-                               << QStringLiteral("Hotkey: Ctrl+Alt+S is in use by another program")
-                               << "Brevio\nReady\nHotkey: Ctrl+Alt+S is in use by another program";
+                               << QStringLiteral("Keyboard shortcut: Ctrl+Alt+S is in use by another program")
+                               << "Brevio\nReady\nKeyboard shortcut: Ctrl+Alt+S is in use by another program";
   }
   void saysWhatTheApplicationIsDoing() {
     QFETCH(int, model);

@@ -67,7 +67,7 @@ const QList<Shot> shots = {
      [](AppState& s, ModelManager& m) {
        ready(m);
        s.setSourceText(QStringLiteral("   \n  "));
-       s.setSourceLabel(QStringLiteral("Pasted text"));
+       s.setSourceLabel(QStringLiteral("Typed text"));
      }},
     {"main-source",
      [](AppState& s, ModelManager& m) {

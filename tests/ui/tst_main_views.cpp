@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,22 +96,42 @@ class TestMainViews : public QObject {
     resetAppState();
   }
 
+  // The word count is written as the user's locale groups numbers.
+  void theWordCountIsGroupedAsTheLocaleWritesIt_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<QString>("info");
+    QTest::newRow("English") << "en_US" << 600000 << "Text \u00b7 600,000 words";
+    QTest::newRow("German") << "de_DE" << 1234567 << "Text \u00b7 1.234.567 words";
+    QTest::newRow("one") << "en_US" << 1 << "Text \u00b7 1 word";
+  }
+  void theWordCountIsGroupedAsTheLocaleWritesIt() {
+    QFETCH(QString, locale);
+    QFETCH(int, words);
+    QFETCH(QString, info);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QString shown = Views::sourceInfo(QStringLiteral("Text"), words);
+    QLocale::setDefault(before);
+    QCOMPARE(shown, info);
+  }
+
   void summarizeButtonFollowsTheSource_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("info");
     QTest::newRow("empty") << QString() << false << QString();
     QTest::newRow("only spaces and newlines")
-        << QStringLiteral("   \n  ") << true << QStringLiteral("Pasted text · 0 words");
-    QTest::newRow("one word") << QStringLiteral("word") << true << QStringLiteral("Pasted text · 1 word");
-    QTest::newRow("words") << QStringLiteral("three short words") << true << QStringLiteral("Pasted text · 3 words");
+        << QStringLiteral("   \n  ") << true << QStringLiteral("Typed text · 0 words");
+    QTest::newRow("one word") << QStringLiteral("word") << true << QStringLiteral("Typed text · 1 word");
+    QTest::newRow("words") << QStringLiteral("three short words") << true << QStringLiteral("Typed text · 3 words");
   }
   void summarizeButtonFollowsTheSource() {
     QFETCH(QString, source);
     QFETCH(bool, enabled);
     QFETCH(QString, info);
     state.setSourceText(source);
-    QTRY_COMPARE(state.sourceLabel(), source.isEmpty() ? QString() : QStringLiteral("Pasted text"));
+    QTRY_COMPARE(state.sourceLabel(), source.isEmpty() ? QString() : QStringLiteral("Typed text"));
     QVERIFY(isShown(QStringLiteral("summarize")));
     QVERIFY(!isShown(QStringLiteral("stop")));
     QCOMPARE(isUsable(QStringLiteral("summarize")), enabled);
@@ -248,7 +269,7 @@ class TestMainViews : public QObject {
   }
 
   // Clear empties text, label and output, and the error about them goes too; the editor
-  // then names the empty text "Pasted text".
+  // then names the empty text "Typed text".
   void clearLeavesPastedText() {
     state.setSourceText(QStringLiteral("From the clipboard"));
     state.setSourceLabel(QStringLiteral("Clipboard"));
@@ -258,7 +279,7 @@ class TestMainViews : public QObject {
     click(window.get(), item(QStringLiteral("clear")));
     QCOMPARE(state.sourceText(), QString());
     QCOMPARE(state.output(), QString());
-    QTRY_COMPARE(state.sourceLabel(), QStringLiteral("Pasted text"));
+    QTRY_COMPARE(state.sourceLabel(), QStringLiteral("Typed text"));
     QCOMPARE(state.errorMessage(), QString());
     QVERIFY(!isUsable(QStringLiteral("clear")));
   }
@@ -268,7 +289,7 @@ class TestMainViews : public QObject {
     editor->forceActiveFocus();
     type(QStringLiteral("hi"));
     QCOMPARE(state.sourceText(), QStringLiteral("hi"));
-    QTRY_COMPARE(state.sourceLabel(), QStringLiteral("Pasted text"));
+    QTRY_COMPARE(state.sourceLabel(), QStringLiteral("Typed text"));
     state.setSourceLabel(QStringLiteral("notes.txt"));
     type(QStringLiteral("!"));
     QCOMPARE(state.sourceText(), QStringLiteral("hi!"));
