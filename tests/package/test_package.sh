@@ -62,10 +62,21 @@ for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 512x512; do
 done
 grep -qx "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" "$work/contents" || fail "no scalable icon"
 
-# Depends names what the programs load or run, not only what they link.
+# Depends names what the programs load or run, not only what they link, by the
+# names of the release it was built on (Debian 13's t64 libraries, its separate
+# SVG plugins): the package that holds each file here.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed -e 's/^ *//' -e 's/ .*//')
-for p in libqt6core6 libpoppler-qt6-3 libtesseract5 tesseract-ocr-eng unzip maim qml6-module-qtquick-controls \
-  qml6-module-qt-labs-platform qt6-xdgdesktopportal-platformtheme libssl3; do
+owner() { dpkg-query -S "$1" 2>/dev/null | sed -n '1s/[:,].*//p'; }
+arch_libs=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for file in "$arch_libs/libQt6Core.so.6" "$arch_libs/libpoppler-qt6.so.3" "$arch_libs/libtesseract.so.5" \
+  "$arch_libs/libssl.so.3" "$arch_libs/qt6/plugins/iconengines/libqsvgicon.so" \
+  "$arch_libs/qt6/plugins/imageformats/libqsvg.so" "$arch_libs/qt6/plugins/imageformats/libqtiff.so"; do
+  p=$(owner "$file")
+  [ -n "$p" ] || fail "no package here holds $file"
+  grep -qx "$p" <<<"$depends" || fail "Depends lacks $p (it holds $file)"
+done
+for p in tesseract-ocr-eng unzip maim qml6-module-qtquick-controls qml6-module-qt-labs-platform \
+  qt6-xdgdesktopportal-platformtheme adwaita-icon-theme; do
   grep -qx "$p" <<<"$depends" || fail "Depends lacks $p"
 done
 ! grep -q '^libllama\|^libggml' <<<"$depends" || fail "llama.cpp is a dependency, not inside the programs"
