@@ -23,7 +23,7 @@ const QList<Entry>& table() {
       {"viewfinder.rectangular", "edit-select-all-symbolic"},
       {"doc.on.doc", "edit-copy-symbolic"},
       {"note.text.badge.plus", "document-new-symbolic"},
-      {"arrow.triangle.2.circlepath", "emblem-synchronizing-symbolic"},
+      {"arrow.triangle.2.circlepath", "view-refresh-symbolic"},
   };
   return entries;
 }

@@ -65,7 +65,8 @@ FocusScope {
     Component {
         id: tabSegment
         TabButton {
-            id: segment
+            // Not "segment": a compiler may read `segment: segment` below as the property itself.
+            id: button
             property int index: 0
             property string label: ""
             objectName: "segment:" + label
@@ -77,8 +78,8 @@ FocusScope {
             implicitHeight: 26
             font: Theme.callout
             onClicked: picker.activated(index)
-            background: SegmentBackground { segment: segment }
-            contentItem: SegmentContent { segment: segment; icons: picker.icons }
+            background: SegmentBackground { segment: button }
+            contentItem: SegmentContent { segment: button; icons: picker.icons }
             leftPadding: Math.max(4, (width - contentItem.implicitWidth) / 2)
             rightPadding: 4
         }
@@ -86,7 +87,7 @@ FocusScope {
     Component {
         id: optionSegment
         RadioButton {
-            id: segment
+            id: button
             property int index: 0
             property string label: ""
             objectName: "segment:" + label
@@ -99,8 +100,8 @@ FocusScope {
             font: Theme.callout
             onClicked: picker.activated(index)
             indicator: null
-            background: SegmentBackground { segment: segment }
-            contentItem: SegmentContent { segment: segment; icons: picker.icons }
+            background: SegmentBackground { segment: button }
+            contentItem: SegmentContent { segment: button; icons: picker.icons }
             leftPadding: Math.max(4, (width - contentItem.implicitWidth) / 2)
             rightPadding: 4
         }

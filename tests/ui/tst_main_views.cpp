@@ -12,6 +12,7 @@
 #include "ViewHarness.h"
 #include "model/ModelManager.h"
 #include "state/AppState.h"
+#include "ui/Theme.h"
 #include "ui/Views.h"
 
 using namespace ViewHarness;
@@ -221,6 +222,33 @@ class TestMainViews : public QObject {
     QCOMPARE(state.length(), 0.0);
     QTest::qWait(50);
     QCOMPARE(model->runs(), 0);
+  }
+
+  // Each picker fills its chosen segment with the accent and the others with the
+  // control colour (a segment that loses its button draws neither).
+  void chosenSegmentsAreFilled() {
+    state.setMode(Brevio::SummaryMode::executive);
+    stopAnimations();
+    const Theme theme;
+    QImage image;
+    const std::pair<const char*, bool> segments[] = {
+        {"Clipboard", true}, {"Web", false}, {"Executive", true}, {"3 Bullets", false}};
+    const auto fillOf = [&](const char* label) {
+      QQuickItem* segment = item(QStringLiteral("segment:") + QLatin1String(label));
+      if (!segment) return QColor();
+      // Inside the border, clear of the centred label.
+      const QPointF at = segment->mapToScene(QPointF(4, segment->height() / 2)) * window->devicePixelRatio();
+      return image.pixelColor(at.toPoint());
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+      return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((image = window->grabWindow(), near(fillOf("Executive"), theme.accent())), 2000);
+    for (const auto& [label, chosen] : segments) {
+      const QColor want = chosen ? theme.accent() : theme.control();
+      const QColor got = fillOf(label);
+      QVERIFY2(near(got, want), qPrintable(QStringLiteral("%1: %2, not %3").arg(label, got.name(), want.name())));
+    }
   }
 
   void outputPanelPrecedence_data() {
