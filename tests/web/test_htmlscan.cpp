@@ -160,7 +160,10 @@ class TestHTMLScan : public QObject {
   }
 
   void wordAndSpaceCharacters() {
-    const QSet<char32_t> words = matchedCodePoints(QStringLiteral("\\w"), 0x10FFFF);
+    // A word character is a letter, a number or the underscore: \w of Debian 12's PCRE2.
+    // Debian 13's (10.43 and later) also counts combining marks and connector
+    // punctuation, so the class is spelled out: the reader means the same on both.
+    const QSet<char32_t> words = matchedCodePoints(QStringLiteral("[\\p{L}\\p{N}_]"), 0x10FFFF);
     const QSet<char32_t> spaces = matchedCodePoints(QStringLiteral("\\s"), 0x10FFFF);
     QVERIFY(words.contains(U'é') && words.contains(U'_') && !words.contains(U'-'));
     QVERIFY(spaces.contains(U'\u2028') && spaces.contains(U'\u00A0'));
