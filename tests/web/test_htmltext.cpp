@@ -268,8 +268,14 @@ class TestHTMLText : public QObject {
   // Manuals from a Debian package: every plain paragraph long enough to be a
   // line is kept, and the navigation around it is not.
   void realManualPages() {
-    const QDir dir(QStringLiteral("/usr/share/debian-reference"));
-    const QStringList pages = dir.entryList({QStringLiteral("*.en.html")}, QDir::Files, QDir::Name);
+    // Debian 12 installs them into the first folder, Debian 13 into the second.
+    QDir dir;
+    QStringList pages;
+    for (const char* folder : {"/usr/share/debian-reference", "/usr/share/doc/debian-reference-common/docs"}) {
+      dir.setPath(QString::fromLatin1(folder));
+      pages = dir.entryList({QStringLiteral("*.en.html")}, QDir::Files, QDir::Name);
+      if (!pages.isEmpty()) break;
+    }
     QVERIFY2(pages.size() >= 10, "debian-reference-en is not installed (scripts/install-deps)");
     const QRegularExpression plainParagraph(QStringLiteral("<p>([^<>]*)</p>"));
     const QRegularExpression tocEntry(QStringLiteral("<a href=\"[^\"]*\">([^<>]*)</a>\\s*</span>\\s*</dt>"));
