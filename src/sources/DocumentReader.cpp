@@ -149,12 +149,15 @@ QString readDOCX(const QUrl& url) {
   QProcess unzip;
   unzip.setStandardInputFile(QProcess::nullDevice());
   unzip.setStandardErrorFile(QProcess::nullDevice());
-  unzip.setChildProcessModifier([fd] {
+  const pid_t reader = ::getpid();
+  unzip.setChildProcessModifier([fd, reader] {
     // A session of its own has no terminal, so an encrypted archive cannot
     // stop the read at a password prompt; unzip skips the member instead.
     ::setsid();
-    // unzip ends with the thread that reads it, however that ends.
+    // unzip ends with the thread that reads it, however that ends; also when
+    // the reader ended before the signal was asked for.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != reader) ::_exit(127);
     // The checked descriptor, under a name unzip takes literally (it reads a
     // name as a wildcard pattern, and it cannot have been swapped since).
     ::fcntl(fd, F_SETFD, 0);
