@@ -6,6 +6,8 @@
 // With --bare, the generation of a plain llama.cpp loop instead: the same
 // context parameters and the same sampler chain as LlamaEngine, no text
 // handling, so "ours / bare" is what the engine adds to every token.
+// With --notes, a text of 25 sections summarized, then again in another style
+// (its section notes kept), beside the final pass alone.
 #include <llama.h>
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 
 #include "summarize/Brevio.h"
 #include "summarize/LlamaEngine.h"
+#include "summarize/NoteCache.h"
 
 namespace {
 // A user message whose whole prompt has at least `tokens` tokens, as few over as possible.
@@ -84,14 +87,67 @@ int bare(const char* path, int repetitions) {
 }
 }  // namespace
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The first summary of a 25-section text (the first pass reads ten of them),
+// the same text in another style, and that request's final pass alone.
+int notes(const QString& model) {
+  LlamaEngine& engine = LlamaEngine::shared();
+  QString text;
+  for (int section = 0; section < 25; ++section) {
+    QString part;
+    for (int i = 0; part.size() < 5900; ++i)
+      part += QStringLiteral("Part %1 line %2: the quarterly plan moves the launch; Dana owns the review.\n")
+                  .arg(section)
+                  .arg(i);
+    text += part + u'\n';
+  }
+  QString finalUser;
+  int finalBudget = 0;
+  const Brevio::Generate generate = [&](const QString&, const QString& system, const QString& user, int maxTokens,
+                                        const CancelTokenPtr& t, const Brevio::Update& onUpdate,
+                                        const Brevio::Progress& onPrompt) {
+    finalUser = user;
+    finalBudget = maxTokens;
+    return engine.generate(model, system, user, maxTokens, t, onUpdate, onPrompt);
+  };
+  NoteCache cache;
+  auto token = std::make_shared<CancelToken>();
+  engine.fittedPromptTokens(model, Brevio::systemMessage, QStringLiteral("Hi"), 0);  // loaded
+  auto started = std::chrono::steady_clock::now();
+  double firstPass = 0;
+  const Brevio::Update status = [&](const QString& s) {
+    if (s == QStringLiteral("Summarizing…") && firstPass == 0) firstPass = secondsSince(started);
+  };
+  Brevio::run(
+      text, Brevio::SummaryMode::bullets, Brevio::SummaryLength::balanced, token, status, [](const QString&) {},
+      generate, &cache);
+  const double first = secondsSince(started);
+  std::printf("notes first summary %.1f s, its first pass (10 of 25 sections, sequential) %.1f s\n", first, firstPass);
+  started = std::chrono::steady_clock::now();
+  Brevio::run(
+      text, Brevio::SummaryMode::tldr, Brevio::SummaryLength::balanced, token, [](const QString&) {},
+      [](const QString&) {}, generate, &cache);
+  const double rerun = secondsSince(started);
+  started = std::chrono::steady_clock::now();
+  engine.generate(model, Brevio::systemMessage, finalUser, finalBudget, token, [](const QString&) {});
+  const double alone = secondsSince(started);
+  std::printf("notes re-run in another style %.2f s, its final pass alone %.2f s\n", rerun, alone);
+  std::printf("ratio re-run/final-pass %.3f (target <= 1.1)\n", rerun / alone);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_engine MODEL REPETITIONS [--bare | TEST...]\n");
+    std::fprintf(stderr, "usage: bench_engine MODEL REPETITIONS [--bare | --notes | TEST...]\n");
     return 2;
   }
   const int repetitions = std::atoi(argv[2]);
   if (argc == 4 && std::strcmp(argv[3], "--bare") == 0) return bare(argv[1], repetitions);
+  if (argc == 4 && std::strcmp(argv[3], "--notes") == 0) return notes(QString::fromLocal8Bit(argv[1]));
   QStringList tests;
   for (int i = 3; i < argc; ++i) tests.append(QString::fromLocal8Bit(argv[i]));
   if (tests.isEmpty()) tests = {QStringLiteral("pp512"), QStringLiteral("pp2048"), QStringLiteral("tg128")};

@@ -94,6 +94,12 @@ void AppState::setTab(Tab value) {
 void AppState::setSourceText(const QString& value) {
   if (sourceText_ == value) return;
   sourceText_ = value;
+  // Notes of another text are of no use again: their memory goes with it.
+  notes_->clear();
+  if (!coverage_.isEmpty()) {
+    coverage_.clear();
+    Q_EMIT coverageChanged();
+  }
   Q_EMIT sourceTextChanged();
   setErrorMessage(QString());
 }
@@ -166,6 +172,13 @@ bool AppState::summarize() {
   const Brevio::SummaryMode mode = mode_;
   const Brevio::SummaryLength length = lengthValue();
   const Brevio::Generate generate = generate_;
+  const std::shared_ptr<NoteCache> notes = notes_;
+  const auto covered = Brevio::coverage(Brevio::normalize(text));
+  const QString coverage = covered ? Brevio::coverageText(*covered) : QString();
+  if (coverage_ != coverage) {
+    coverage_ = coverage;
+    Q_EMIT coverageChanged();
+  }
 
   // Each callback value becomes its own main-thread task that checks the token
   // just before writing, so nothing of a superseded request reaches the fields.
@@ -189,7 +202,7 @@ bool AppState::summarize() {
     const Brevio::Update status = [=](const QString& s) { post([s](AppState& state) { state.setStatus(s); }); };
     const Brevio::Update output = [=](const QString& o) { post([o](AppState& state) { state.setOutput(o); }); };
     try {
-      const QString result = Brevio::run(text, mode, length, token, status, output, generate);
+      const QString result = Brevio::run(text, mode, length, token, status, output, generate, notes.get());
       post([result, finish](AppState& state) {
         state.setOutput(result);
         finish(state);

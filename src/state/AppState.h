@@ -10,6 +10,7 @@
 #include "core/Workers.h"
 #include "sources/ScreenGrab.h"
 #include "summarize/Brevio.h"
+#include "summarize/NoteCache.h"
 
 // The one observable state object. Every published field is read and written
 // on the main thread only; background jobs post single writes back to it,
@@ -24,6 +25,9 @@ class AppState : public QObject {
   Q_PROPERTY(QString output READ output NOTIFY outputChanged)
   Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
   Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+  // For a long text sampled in parts: how much of it the summary covers
+  // ("The summary covers 10 sampled parts of 25."); empty otherwise.
+  Q_PROPERTY(QString coverage READ coverage NOTIFY coverageChanged)
   // Empty when there is none.
   Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
   Q_PROPERTY(QString urlString READ urlString WRITE setUrlString NOTIFY urlStringChanged)
@@ -67,6 +71,9 @@ class AppState : public QObject {
   QString output() const { return output_; }
   bool isWorking() const { return isWorking_; }
   QString status() const { return status_; }
+  QString coverage() const { return coverage_; }
+  // The section notes kept for the current source text.
+  NoteCache& notes() { return *notes_; }
   QString errorMessage() const { return errorMessage_; }
   bool hasError() const { return !errorMessage_.isNull(); }
   QString urlString() const { return urlString_; }
@@ -162,6 +169,7 @@ class AppState : public QObject {
   void outputChanged();
   void isWorkingChanged();
   void statusChanged();
+  void coverageChanged();
   void errorMessageChanged();
   void urlStringChanged();
   void toastChanged();
@@ -178,6 +186,7 @@ class AppState : public QObject {
   QString output_;
   bool isWorking_ = false;
   QString status_;
+  QString coverage_;
   QString errorMessage_;
   QString urlString_;
   QString toast_;
@@ -186,6 +195,8 @@ class AppState : public QObject {
   QString device_;
   CancelTokenPtr token_;
   Brevio::Generate generate_;
+  // Shared with the running request's worker, which may outlive a source change.
+  std::shared_ptr<NoteCache> notes_ = std::make_shared<NoteCache>();
   Workers workers_;
   CancelTokenPtr readToken_;
   Workers readers_;

@@ -3,6 +3,7 @@
 #include "core/Text.h"
 #include "model/ModelManager.h"
 #include "summarize/LlamaEngine.h"
+#include "summarize/NoteCache.h"
 
 namespace Brevio {
 
@@ -128,48 +129,98 @@ Instruction instruction(SummaryMode mode, SummaryLength length) {
 
 QString modelPath() { return ModelManager::modelPath(); }
 
+// The sections a long text is read as: at most ten, sampled evenly, and how many there were.
+static std::pair<QStringList, qsizetype> keptSections(const QString& cleaned) {
+  QStringList sections = chunks(cleaned, sectionSize);
+  const qsizetype n = sections.size();
+  if (n > mostSections) {
+    QStringList kept;
+    for (int i = 0; i < mostSections; ++i)
+      kept.append(sections[static_cast<qsizetype>(i * (static_cast<double>(n) / 10.0))]);
+    sections = kept;
+  }
+  return {sections, n};
+}
+
+std::optional<Coverage> coverage(const QString& cleaned) {
+  if (!Text::longerThan(cleaned, singlePassLimit)) return std::nullopt;
+  const qsizetype total = chunks(cleaned, sectionSize).size();
+  if (total <= mostSections) return std::nullopt;
+  return Coverage{mostSections, static_cast<int>(total)};
+}
+
+QString coverageText(const Coverage& c) {
+  return QStringLiteral("The summary covers %1 sampled parts of %2.").arg(c.kept).arg(c.total);
+}
+
+// The status while a prompt is read: `reading` with the share read so far
+// ("Reading the text… 40 %"), then `after` once all of it is in. A prompt of
+// one batch says nothing more.
+static Progress readingProgress(const Update& status, const QString& reading, const QString& after) {
+  auto shown = std::make_shared<bool>(false);
+  return [=](int done, int total) {
+    if (total <= 0) return;
+    if (done < total) {
+      status(QStringLiteral("%1 %2 %").arg(reading).arg(static_cast<int>(100LL * done / total)));
+      *shown = true;
+    } else if (*shown) {
+      status(after);
+    }
+  };
+}
+
 QString run(const QString& text, SummaryMode mode, SummaryLength length, const CancelTokenPtr& token,
-            const Update& status, const Update& output, const Generate& generateOrDefault) {
-  const Generate generate = generateOrDefault
-                                ? generateOrDefault
-                                : Generate([](const QString& path, const QString& system, const QString& user,
-                                              int maxTokens, const CancelTokenPtr& t, const Update& onUpdate) {
-                                    return LlamaEngine::shared().generate(path, system, user, maxTokens, t, onUpdate);
-                                  });
+            const Update& status, const Update& output, const Generate& generateOrDefault, NoteCache* notes) {
+  const Generate generate =
+      generateOrDefault ? generateOrDefault
+                        : Generate([](const QString& path, const QString& system, const QString& user, int maxTokens,
+                                      const CancelTokenPtr& t, const Update& onUpdate, const Progress& onPrompt) {
+                            return LlamaEngine::shared().generate(path, system, user, maxTokens, t, onUpdate, onPrompt);
+                          });
   const QString path = modelPath();
   const QString cleaned = normalize(text);
 
   QString heading;
   QString body;
+  bool sectioned = false;
   if (!Text::longerThan(cleaned, singlePassLimit)) {
     heading = QStringLiteral("Text:");
     body = cleaned;
   } else {
-    QStringList sections = chunks(cleaned, sectionSize);
-    const qsizetype n = sections.size();
-    if (n > mostSections) {
-      QStringList kept;
-      for (int i = 0; i < mostSections; ++i)
-        kept.append(sections[static_cast<qsizetype>(i * (static_cast<double>(n) / 10.0))]);
-      sections = kept;
-    }
+    sectioned = true;
+    const QStringList sections = keptSections(cleaned).first;
     const qsizetype m = sections.size();
-    QStringList notes;
+    const QString model = notes ? NoteCache::modelIdentity(path) : QString();
+    QStringList made;
     for (qsizetype k = 1; k <= m; ++k) {
       if (token->isCancelled()) return QString(u""_qs);
-      status(QStringLiteral("Reading part %1 of %2…").arg(k).arg(m));
-      const QString note = generate(path, systemMessage, sectionRequest + sections[k - 1], sectionNoteTokens, token,
-                                    [](const QString&) {});
-      notes.append(QStringLiteral("Section %1: ").arg(k) + note);
+      const QString part = QStringLiteral("Reading part %1 of %2…").arg(k).arg(m);
+      status(part);
+      const QString request = sectionRequest + sections[k - 1];
+      const NoteCache::Key key{model, LlamaEngine::settings(),
+                               systemMessage + u'\0' + request + u'\0' + QString::number(sectionNoteTokens)};
+      std::optional<QString> note = notes ? notes->find(key) : std::nullopt;
+      if (!note) {
+        note = generate(
+            path, systemMessage, request, sectionNoteTokens, token, [](const QString&) {},
+            readingProgress(status, part, part));
+        // A note cut short by a cancel is not the note of this section.
+        if (notes && !token->isCancelled()) notes->store(key, *note);
+      }
+      made.append(QStringLiteral("Section %1: ").arg(k) + *note);
     }
     heading = QStringLiteral("Notes from consecutive sections of one document:");
-    body = notes.join(u'\n');
+    body = made.join(u'\n');
   }
   if (token->isCancelled()) return QString(u""_qs);
-  status(QStringLiteral("Summarizing…"));
+  const QString summarizing = QStringLiteral("Summarizing…");
+  status(summarizing);
   const Instruction chosen = instruction(mode, length);
   const QString user = chosen.text + QStringLiteral("\n\n") + heading + u'\n' + body;
-  return generate(path, systemMessage, user, chosen.maxTokens, token, output);
+  return generate(
+      path, systemMessage, user, chosen.maxTokens, token, output,
+      readingProgress(status, sectioned ? QStringLiteral("Reading the notes…") : QStringLiteral("Reading the text…"),
+                      summarizing));
 }
 
 }  // namespace Brevio

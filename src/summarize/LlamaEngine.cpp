@@ -14,80 +14,24 @@
 #include "core/Input.h"
 #include "core/Text.h"
 #include "summarize/Devices.h"
+#include "summarize/Utf8Pieces.h"
 
 namespace {
 
-// Length of the UTF-8 sequence a lead byte starts, 0 for a byte that cannot lead one.
-int sequenceLength(unsigned char b) {
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
-// Whether `b` may follow `lead` as the second byte (excludes overlongs, surrogates, > U+10FFFF).
-bool validSecond(unsigned char lead, unsigned char b) {
-  if ((b & 0xC0) != 0x80) return false;
-  if (lead == 0xE0) return b >= 0xA0;
-  if (lead == 0xED) return b <= 0x9F;
-  if (lead == 0xF0) return b >= 0x90;
-  if (lead == 0xF4) return b <= 0x8F;
-  return true;
-}
-
-// Splits pending bytes into complete valid text (appended to `text`) and an
-// incomplete tail that a later piece may finish (left in `pending`). Bytes
-// that can never become valid UTF-8 are dropped, so one stray byte cannot
-// hold back every later piece of the answer.
-// Returns true when nothing incomplete is left.
-bool takeValid(std::string& pending, std::string& text) {
-  std::string out;
-  size_t i = 0;
-  const size_t n = pending.size();
-  while (i < n) {
-    const auto lead = static_cast<unsigned char>(pending[i]);
-    const int len = sequenceLength(lead);
-    if (len == 0) {
-      ++i;
-      continue;
-    }
-    size_t j = 1;
-    bool broken = false;
-    while (j < static_cast<size_t>(len) && i + j < n) {
-      const auto b = static_cast<unsigned char>(pending[i + j]);
-      if (j == 1 ? !validSecond(lead, b) : (b & 0xC0) != 0x80) {
-        broken = true;
-        break;
-      }
-      ++j;
-    }
-    if (broken) {
-      i += j;  // drop the lead and the continuation bytes it had
-      continue;
-    }
-    if (j < static_cast<size_t>(len)) {  // incomplete tail: wait for the next piece
-      text += out;
-      pending.erase(0, i);
-      return false;
-    }
-    out.append(pending, i, len);
-    i += len;
-  }
-  text += out;
-  pending.clear();
-  return true;
-}
-
 void silence(ggml_log_level, const char*, void*) {}
+
+constexpr int32_t topK = 40;
+constexpr float topP = 0.9f;
+constexpr float temperature = 0.3f;
+constexpr uint32_t seed = 1234;
 
 struct SamplerChain {
   llama_sampler* chain;
   SamplerChain() : chain(llama_sampler_chain_init(llama_sampler_chain_default_params())) {
-    llama_sampler_chain_add(chain, llama_sampler_init_top_k(40));
-    llama_sampler_chain_add(chain, llama_sampler_init_top_p(0.9f, 1));
-    llama_sampler_chain_add(chain, llama_sampler_init_temp(0.3f));
-    llama_sampler_chain_add(chain, llama_sampler_init_dist(1234));
+    llama_sampler_chain_add(chain, llama_sampler_init_top_k(topK));
+    llama_sampler_chain_add(chain, llama_sampler_init_top_p(topP, 1));
+    llama_sampler_chain_add(chain, llama_sampler_init_temp(temperature));
+    llama_sampler_chain_add(chain, llama_sampler_init_dist(seed));
   }
   ~SamplerChain() { llama_sampler_free(chain); }
 };
@@ -221,6 +165,33 @@ QString LlamaEngine::chatPrompt(const QString& system, const QString& user) {
          QStringLiteral("<|im_end|>\n<|im_start|>assistant\n");
 }
 
+QString LlamaEngine::settings() {
+  return QStringLiteral("n_ctx=%1 top_k=%2 top_p=%3 temp=%4 seed=%5")
+      .arg(contextLength)
+      .arg(topK)
+      .arg(double(topP))
+      .arg(double(temperature))
+      .arg(seed);
+}
+
+QString LlamaEngine::formatPrompt(const QString& system, const QString& user) {
+  // The model's own template, as far as llama.cpp knows it; ChatML (what
+  // Qwen2.5's template gives) where the file has none or an unknown one.
+  const char* tmpl = model ? llama_model_chat_template(model, nullptr) : nullptr;
+  if (!tmpl) return chatPrompt(system, user);
+  const QByteArray s = system.toUtf8();
+  const QByteArray u = user.toUtf8();
+  const llama_chat_message messages[2] = {{"system", s.constData()}, {"user", u.constData()}};
+  std::vector<char> buffer(static_cast<size_t>(s.size() + u.size()) + 256);
+  int32_t n = llama_chat_apply_template(tmpl, messages, 2, true, buffer.data(), static_cast<int32_t>(buffer.size()));
+  if (n > static_cast<int32_t>(buffer.size())) {
+    buffer.resize(static_cast<size_t>(n));
+    n = llama_chat_apply_template(tmpl, messages, 2, true, buffer.data(), n);
+  }
+  if (n < 0) return chatPrompt(system, user);
+  return QString::fromUtf8(buffer.data(), n);
+}
+
 void LlamaEngine::loadIfNeeded(const QString& path) {
   if (ctx && loadedPath == path) return;
   unload();
@@ -301,14 +272,14 @@ std::vector<int> LlamaEngine::tokenize(const QString& text) {
 
 std::vector<int> LlamaEngine::fitPrompt(const QString& system, QString user, int maxTokens) {
   const int budget = contextLength - maxTokens - 16;
-  std::vector<int> prompt = tokenize(chatPrompt(system, user));
+  std::vector<int> prompt = tokenize(formatPrompt(system, user));
   qsizetype userLength = Text::characterCount(user);
   while (static_cast<int>(prompt.size()) > budget && userLength >= 201) {
     const auto keep = static_cast<qsizetype>(static_cast<double>(userLength) *
                                              (static_cast<double>(budget) / static_cast<double>(prompt.size())) * 0.92);
     user = Text::leftCharacters(user, keep);
     userLength = keep;
-    prompt = tokenize(chatPrompt(system, user));
+    prompt = tokenize(formatPrompt(system, user));
   }
   return prompt;
 }
@@ -345,8 +316,17 @@ int LlamaEngine::fittedPromptTokens(const QString& path, const QString& system, 
   return static_cast<int>(fitPrompt(system, user, maxTokens).size());
 }
 
+QString LlamaEngine::promptText(const QString& path, const QString& system, const QString& user) {
+  std::lock_guard guard(lock);
+  startThreadLocked();
+  const InUse use(*this);
+  loadIfNeeded(path);
+  return formatPrompt(system, user);
+}
+
 QString LlamaEngine::generate(const QString& path, const QString& system, const QString& user, int maxTokens,
-                              const CancelTokenPtr& token, const std::function<void(const QString&)>& onUpdate) {
+                              const CancelTokenPtr& token, const std::function<void(const QString&)>& onUpdate,
+                              const PromptProgress& onPrompt) {
   using Clock = std::chrono::steady_clock;
   const auto called = Clock::now();
   std::lock_guard guard(lock);
@@ -368,7 +348,19 @@ QString LlamaEngine::generate(const QString& path, const QString& system, const 
   } publish{*this};
   const Running evaluating(running, token.get());
   llama_memory_clear(llama_get_memory(ctx), true);
-  const int32_t evaluated = llama_decode(ctx, llama_batch_get_one(prompt.data(), static_cast<int32_t>(prompt.size())));
+  // One physical batch a call, the size llama.cpp splits a long prompt into
+  // anyway: the same work, and a progress figure after each.
+  const auto total = static_cast<int32_t>(prompt.size());
+  const auto step = std::max<int32_t>(1, static_cast<int32_t>(llama_n_ubatch(ctx)));
+  int32_t evaluated = 0;
+  for (int32_t done = 0; done < total && evaluated == 0;) {
+    const int32_t n = std::min(step, total - done);
+    evaluated = llama_decode(ctx, llama_batch_get_one(prompt.data() + done, n));
+    if (evaluated == 0) {
+      done += n;
+      if (onPrompt && !token->isCancelled()) onPrompt(done, total);
+    }
+  }
   // Aborted (2) for a cancelled request: it ends like one cancelled before its first token.
   if (token->isCancelled() || stopping) {
     stats.promptAborted = evaluated == 2;
@@ -382,19 +374,29 @@ QString LlamaEngine::generate(const QString& path, const QString& system, const 
   SamplerChain sampler;
   std::string answer;
   std::string pending;
-  char piece[256];
+  std::vector<char> piece(256);
   for (int step = 0; step < maxTokens; ++step) {
     if (token->isCancelled() || stopping) break;
     llama_token next = llama_sampler_sample(sampler.chain, ctx, -1);
     if (llama_vocab_is_eog(vocab, next)) break;
     ++stats.generatedTokens;
-    const int32_t bytes = llama_token_to_piece(vocab, next, piece, sizeof piece, 0, false);
-    if (bytes >= 1) {
-      pending.append(piece, static_cast<size_t>(bytes));
-      const size_t before = answer.size();
-      if (takeValid(pending, answer) && answer.size() > before) onUpdate(QString::fromUtf8(answer));
+    auto size = static_cast<int32_t>(piece.size());
+    int32_t bytes = llama_token_to_piece(vocab, next, piece.data(), size, 0, false);
+    if (bytes < 0) {  // a piece longer than the buffer: -bytes is its length
+      piece.resize(static_cast<size_t>(-bytes));
+      bytes = llama_token_to_piece(vocab, next, piece.data(), -bytes, 0, false);
     }
-    if (llama_decode(ctx, llama_batch_get_one(&next, 1)) != 0) break;
+    if (bytes >= 1) {
+      pending.append(piece.data(), static_cast<size_t>(bytes));
+      const size_t before = answer.size();
+      if (Utf8Pieces::takeValid(pending, answer) && answer.size() > before) onUpdate(QString::fromUtf8(answer));
+    }
+    const int32_t result = llama_decode(ctx, llama_batch_get_one(&next, 1));
+    if (result != 0) {
+      // A cancel aborts the step; anything else is a fault, never a shorter answer.
+      if (token->isCancelled() || stopping) break;
+      throw AppError(QStringLiteral("Model evaluation failed (%1).").arg(result));
+    }
   }
   stats.generateSeconds = std::chrono::duration<double>(Clock::now() - decoded).count();
   return Text::trimmed(QString::fromUtf8(answer));

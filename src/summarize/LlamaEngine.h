@@ -37,13 +37,25 @@ class LlamaEngine {
   LlamaEngine(const LlamaEngine&) = delete;
   LlamaEngine& operator=(const LlamaEngine&) = delete;
 
+  // Tokens of the prompt evaluated so far, and all of them; after every batch.
+  using PromptProgress = std::function<void(int done, int total)>;
+
   // Blocking; throws AppError. onUpdate gets the untrimmed answer so far, with the lock held.
   // A cancelled token stops the prompt's evaluation within one graph step and
   // the token loop before its next sample; the answer so far is returned.
+  // A failed evaluation, of the prompt or of a generated token, is an error.
   QString generate(const QString& path, const QString& system, const QString& user, int maxTokens,
-                   const CancelTokenPtr& token, const std::function<void(const QString&)>& onUpdate);
+                   const CancelTokenPtr& token, const std::function<void(const QString&)>& onUpdate,
+                   const PromptProgress& onPrompt = {});
 
+  // ChatML, for a model whose file has no chat template llama.cpp knows.
   static QString chatPrompt(const QString& system, const QString& user);
+  // The prompt text generate() would tokenize for `path`, in the model's own
+  // chat format; loads the model like generate() does.
+  QString promptText(const QString& path, const QString& system, const QString& user);
+  // What, besides the model file and the request, decides an answer: the
+  // context, the sampler chain and its seed. Cached answers are keyed by it.
+  static QString settings();
   static int threadCount();
   // First thing in main(), before any other thread exists: llama.cpp's first
   // initialisation writes the environment (setenv), which must not race with
@@ -105,6 +117,7 @@ class LlamaEngine {
   void startThreadLocked();
   static bool shouldAbort(void* engine);
   std::vector<int> tokenize(const QString& text);
+  QString formatPrompt(const QString& system, const QString& user);
   std::vector<int> fitPrompt(const QString& system, QString user, int maxTokens);
 
   std::mutex lock;

@@ -191,7 +191,8 @@ ColumnLayout {
             anchors.fill: parent
             horizontalAlignment: Text.AlignHCenter
             text: AppState.toast !== "" ? AppState.toast
-                : (AppState.isWorking && AppState.output !== "") ? AppState.status : " "
+                : (AppState.isWorking && AppState.output !== "") ? AppState.status
+                : (AppState.output !== "" && AppState.coverage !== "") ? AppState.coverage : " "
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font: Theme.caption

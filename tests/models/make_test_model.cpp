@@ -1,13 +1,14 @@
 // Writes GGUF models for tests and benchmarks with ggml's gguf API, carrying
 // the real Qwen2 tokenizer copied from llama.cpp's ggml-vocab-qwen2.gguf.
 //
-//   make_test_model VOCAB.gguf scripted NAME OUT.gguf OUT.txt
+//   make_test_model VOCAB.gguf scripted NAME OUT.gguf OUT.txt [TEMPLATE.jinja | none]
 //     A tiny qwen2 model whose next token depends only on the current one:
 //     attention and feed-forward outputs are zero, so the residual stream is
 //     the current token's embedding (one slot per scripted token), and the
 //     untied output matrix gives each slot's chosen successor a dominant
 //     logit. Under any sampler it answers the script NAME, whatever the
-//     prompt; OUT.txt receives the exact answer text.
+//     prompt; OUT.txt receives the exact answer text. The chat template is
+//     the vocabulary's (Qwen2's), the given file's, or none at all.
 //   make_test_model VOCAB.gguf timing OUT.gguf
 //     Random weights in exactly the shape of Qwen2.5-1.5B-Instruct (F16; the
 //     benchmark quantizes it to Q4_K_M with llama-quantize).
@@ -19,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +83,24 @@ class Writer {
       add(b + "ffn_down.weight", GGML_TYPE_F16, s.ff, s.embd);
       add(b + "ffn_up.weight", GGML_TYPE_F16, s.embd, s.ff);
     }
+  }
+  void setTemplate(const std::string& text) {
+    if (text.empty())
+      gguf_remove_key(out, "tokenizer.chat_template");
+    else
+      gguf_set_val_str(out, "tokenizer.chat_template", text.c_str());
+  }
+  // Gives token `id` another text.
+  void replaceToken(int64_t id, const std::string& text) {
+    const int64_t key = gguf_find_key(out, "tokenizer.ggml.tokens");
+    if (key < 0) fail("no token list");
+    // Copies: setting the array frees the strings it had.
+    std::vector<std::string> texts(gguf_get_arr_n(out, key));
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = gguf_get_arr_str(out, key, i);
+    texts.at(static_cast<size_t>(id)) = text;
+    std::vector<const char*> tokens;
+    for (const std::string& t : texts) tokens.push_back(t.c_str());
+    gguf_set_arr_str(out, "tokenizer.ggml.tokens", tokens.data(), tokens.size());
   }
   ~Writer() {
     gguf_free(out);
@@ -167,6 +188,9 @@ struct Vocab {
 struct Script {
   std::vector<llama_token> tokens;
   bool loops = false;
+  // A token given a text longer than the 256 bytes a piece usually takes.
+  llama_token longToken = LLAMA_TOKEN_NULL;
+  std::string longText;
 };
 
 Script makeScript(const Vocab& v, const std::string& name) {
@@ -183,6 +207,17 @@ Script makeScript(const Vocab& v, const std::string& name) {
     s.tokens = v.tokenize("Before", false);
     s.tokens.push_back(v.byteToken("\x80"));
     for (llama_token t : v.tokenize(" and after.", false)) s.tokens.push_back(t);
+  } else if (name == "long-piece") {
+    s.tokens = v.tokenize("Before", false);
+    // The vocabulary's last ordinary token, which no script or prompt here uses.
+    for (llama_token t = llama_vocab_n_tokens(v.vocab) - 1; t > 0; --t)
+      if (llama_vocab_get_attr(v.vocab, t) == LLAMA_TOKEN_ATTR_NORMAL) {
+        s.longToken = t;
+        break;
+      }
+    for (int i = 0; i < 60; ++i) s.longText += "long" + std::to_string(i % 10);  // 300 bytes
+    s.tokens.push_back(s.longToken);
+    for (llama_token t : v.tokenize(" after.", false)) s.tokens.push_back(t);
   } else if (name == "eog-first") {
     // nothing: the prompt's last token leads straight to the end token
   } else if (name == "endless") {
@@ -198,7 +233,19 @@ Script makeScript(const Vocab& v, const std::string& name) {
   return s;
 }
 
-int scripted(const char* vocabPath, const std::string& name, const char* outPath, const char* answerPath) {
+// The template argument: a file's text, "" for none, nullopt to keep the vocabulary's.
+std::optional<std::string> templateText(const char* arg) {
+  if (!arg) return std::nullopt;
+  if (std::strcmp(arg, "none") == 0) return std::string();
+  std::ifstream in(arg, std::ios::binary);
+  if (!in) fail(std::string("cannot read ") + arg);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.empty()) fail(std::string("empty template ") + arg);
+  return text;
+}
+
+int scripted(const char* vocabPath, const std::string& name, const char* outPath, const char* answerPath,
+             const char* templateArg) {
   const Vocab v(vocabPath);
   // "slow" answers like "answer" but costs seconds for a long prompt, so a
   // test can stop or quit while the prompt is being evaluated.
@@ -234,6 +281,8 @@ int scripted(const char* vocabPath, const std::string& name, const char* outPath
 
   const Shape shape{llama_vocab_n_tokens(v.vocab), embd, slow ? 8192 : 64, slow ? 8 : 1, 4, 2, false, false};
   Writer writer(vocabPath, shape);
+  if (const auto text = templateText(templateArg)) writer.setTemplate(*text);
+  if (script.longToken != LLAMA_TOKEN_NULL) writer.replaceToken(script.longToken, script.longText);
   writer.write(outPath, [&](const std::string& tensor, int64_t row, std::vector<float>& values) {
     std::fill(values.begin(), values.end(), 0.0f);
     if (tensor == "token_embd.weight") {
@@ -253,7 +302,7 @@ int scripted(const char* vocabPath, const std::string& name, const char* outPath
   });
 
   std::string answer;
-  for (llama_token t : script.tokens) answer += v.piece(t);
+  for (llama_token t : script.tokens) answer += t == script.longToken ? script.longText : v.piece(t);
   if (name == "stray-byte") answer = "Before and after.";  // the stray byte never reaches the text
   if (script.loops) answer = "";                           // depends on the budget; tests compute it from the cycle
   std::ofstream(answerPath, std::ios::binary) << answer;
@@ -283,8 +332,10 @@ int timing(const char* vocabPath, const char* outPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::strcmp(argv[2], "scripted") == 0) return scripted(argv[1], argv[3], argv[4], argv[5]);
+  if ((argc == 6 || argc == 7) && std::strcmp(argv[2], "scripted") == 0)
+    return scripted(argv[1], argv[3], argv[4], argv[5], argc == 7 ? argv[6] : nullptr);
   if (argc == 4 && std::strcmp(argv[2], "timing") == 0) return timing(argv[1], argv[3]);
-  std::fprintf(stderr, "usage: make_test_model VOCAB scripted NAME OUT.gguf OUT.txt | VOCAB timing OUT.gguf\n");
+  std::fprintf(stderr,
+               "usage: make_test_model VOCAB scripted NAME OUT.gguf OUT.txt [TEMPLATE|none] | VOCAB timing OUT.gguf\n");
   return 2;
 }

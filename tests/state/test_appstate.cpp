@@ -1,6 +1,7 @@
 // The state object's summary actions: checks, the request's life, token
 // checks on every write a job schedules, stop, errors and the toast timers.
 #include <QtTest>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -364,6 +365,38 @@ class TestAppState : public QObject {
     QCOMPARE(budget, 120);
     QCOMPARE(user, Brevio::instruction(Brevio::SummaryMode::actions, SummaryLength::brief).text +
                        QStringLiteral("\n\nText:\nthe text"));
+  }
+
+  // A long text's section notes stay with it: another style runs only the
+  // final pass, and a new source drops them. The window says how much of a
+  // sampled text the summary covers.
+  void sectionNotesStayWithTheSource() {
+    AppState state;
+    std::atomic<int> calls{0};
+    state.setGenerate([&](auto&&...) {
+      ++calls;
+      return QStringLiteral("note");
+    });
+    QStringList parts;
+    for (int i = 0; i < 25; ++i) parts.append(QString(6000, QChar(u'A' + i)));
+    state.setSourceText(parts.join(u'\n'));
+    QVERIFY(state.summarize());
+    QTRY_VERIFY(!state.isWorking());
+    QCOMPARE(calls.load(), 11);
+    QCOMPARE(state.coverage(), QStringLiteral("The summary covers 10 sampled parts of 25."));
+    state.setMode(Brevio::SummaryMode::actions);
+    QVERIFY(state.summarize());
+    QTRY_VERIFY(!state.isWorking());
+    QCOMPARE(calls.load(), 12);
+    QCOMPARE(state.notes().size(), 10);
+    state.setSource(QStringLiteral("A short text."), QStringLiteral("Clipboard"));
+    QCOMPARE(state.notes().size(), 0);
+    QCOMPARE(state.coverage(), QString());
+    QTRY_VERIFY(!state.isWorking());
+    state.setSourceText(parts.join(u'\n'));
+    QVERIFY(state.summarize());
+    QTRY_VERIFY(!state.isWorking());
+    QCOMPARE(calls.load(), 24);
   }
 
   void refusalWhileRunningLeavesTheRunAlone() {

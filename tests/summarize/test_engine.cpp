@@ -313,6 +313,81 @@ class TestEngine : public QObject {
     QCOMPARE(generate(engine, "answer", 100).result, answer("answer"));
   }
 
+  // The chat prompt comes from the model's own template; where the file has
+  // none, ChatML. Qwen2's and Qwen2.5's templates give exactly the ChatML bytes.
+  void theChatPromptFollowsTheModelsTemplate_data() {
+    const QString system = Brevio::systemMessage;
+    const QString user = QStringLiteral("  Text:\nsome words  ");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray chatML = LlamaEngine::chatPrompt(system, user).toUtf8();
+    QCOMPARE(chatML, "<|im_start|>system\n" + system.toUtf8() + "<|im_end|>\n<|im_start|>user\n" + user.toUtf8() +
+                         "<|im_end|>\n<|im_start|>assistant\n");
+    QTest::newRow("Qwen2's template") << "answer" << chatML;
+    QTest::newRow("Qwen2.5's template") << "answer-qwen2.5" << chatML;
+    QTest::newRow("no template: ChatML") << "answer-no-template" << chatML;
+    QTest::newRow("Llama 3's template")
+        << "answer-llama3"
+        << "<|start_header_id|>system<|end_header_id|>\n\n" + system.toUtf8() +
+               "<|eot_id|><|start_header_id|>user<|end_header_id|>\n\nText:\nsome words<|eot_id|>"
+               "<|start_header_id|>assistant<|end_header_id|>\n\n";
+  }
+  void theChatPromptFollowsTheModelsTemplate() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, expected);
+    LlamaEngine engine;
+    const QString user = QStringLiteral("  Text:\nsome words  ");
+    QCOMPARE(engine.promptText(model(name.toUtf8().constData()), Brevio::systemMessage, user).toUtf8(), expected);
+    // A ChatML prompt ends where the scripted answer starts.
+    if (expected.endsWith("<|im_start|>assistant\n"))
+      QCOMPARE(generate(engine, name.toUtf8().constData(), 200).result, answer("answer"));
+  }
+
+  // A piece longer than the usual buffer arrives whole.
+  void aLongPieceArrivesWhole() {
+    LlamaEngine engine;
+    const Run run = generate(engine, "long-piece", 50);
+    QVERIFY(answer("long-piece").size() > 300);
+    QCOMPARE(run.result, answer("long-piece"));
+    QCOMPARE(run.updates.last(), answer("long-piece"));
+  }
+
+  // A generation that outgrows the context fails in llama_decode: that is the
+  // engine's error, never a shorter answer passed off as the whole one.
+  void aFailedEvaluationWhileGeneratingIsAnError() {
+    LlamaEngine engine;
+    int updates = 0;
+    try {
+      engine.generate(model("endless"), Brevio::systemMessage, QStringLiteral("x"), 2 * LlamaEngine::contextLength,
+                      fresh(), [&](const QString&) { ++updates; });
+      QFAIL("a failed evaluation returned an answer");
+    } catch (const AppError& error) {
+      QVERIFY2(error.message.startsWith(QStringLiteral("Model evaluation failed (")), qPrintable(error.message));
+    }
+    QVERIFY(updates > 4000);
+    QCOMPARE(generate(engine, "answer", 200).result, answer("answer"));  // still usable
+  }
+
+  // The prompt is evaluated one batch at a time, each reported with the share
+  // done; the answer is the same as from one evaluation.
+  void thePromptReportsItsProgressByBatch() {
+    LlamaEngine engine;
+    QList<std::pair<int, int>> steps;
+    const QString result = engine.generate(
+        model("answer"), Brevio::systemMessage, longMessage(), 200, fresh(), [](const QString&) {},
+        [&](int done, int total) {
+          steps.append({done, total});
+        });
+    QCOMPARE(result, answer("answer"));
+    const int total = engine.lastStats().promptTokens;
+    QVERIFY(total > 2500);
+    QCOMPARE(steps.size(), (total + 511) / 512);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+      QCOMPARE(steps[i].second, total);
+      QCOMPARE(steps[i].first, std::min<int>(512 * static_cast<int>(i + 1), total));
+    }
+  }
+
   void generationsNeverOverlap() {
     LlamaEngine engine;
     std::atomic<int> inside{0};
@@ -359,6 +434,38 @@ class TestEngine : public QObject {
     QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), answer("answer") + u'\n');
     const QString progress = QString::fromUtf8(cli.readAllStandardError());
     QVERIFY2(progress.contains(QStringLiteral("Summarizing…")), qPrintable(progress));
+  }
+
+  // brevio-cli's standard error says how far the model has read, and how much
+  // of a long text the summary covers.
+  void cliReportsTheProgress_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("said");
+    QString prose;
+    for (int i = 0; prose.size() < 7000; ++i) prose += QStringLiteral("Sentence number %1 about the plan. ").arg(i);
+    QTest::newRow("one pass") << prose
+                              << QStringList{QStringLiteral("Summarizing…"), QStringLiteral("Reading the text… ")};
+    QStringList parts;
+    for (int i = 0; i < 25; ++i) parts.append(prose.left(5990));
+    QTest::newRow("25 parts") << parts.join(u'\n')
+                              << QStringList{QStringLiteral("The summary covers 10 sampled parts of 25."),
+                                             QStringLiteral("Reading part 10 of 10… ")};
+  }
+  void cliReportsTheProgress() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, said);
+    QProcess cli;
+    cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
+              {QStringLiteral("summarize"), QStringLiteral("--model"), model("answer")});
+    QVERIFY(cli.waitForStarted());
+    cli.write(text.toUtf8());
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(120000));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), answer("answer") + u'\n');
+    const QString progress = QString::fromUtf8(cli.readAllStandardError());
+    for (const QString& line : said) QVERIFY2(progress.contains(line), qPrintable(progress));
+    QVERIFY2(progress.contains(QRegularExpression(QStringLiteral("… [1-9][0-9]? %\n"))), qPrintable(progress));
   }
 
   void cliReportsAMissingModelWithItsPlace() {

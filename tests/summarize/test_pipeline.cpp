@@ -3,8 +3,11 @@
 #include <QtTest>
 #include <mutex>
 
+#include "core/AppError.h"
 #include "core/Text.h"
 #include "summarize/Brevio.h"
+#include "summarize/LlamaEngine.h"
+#include "summarize/NoteCache.h"
 
 using namespace Brevio;
 
@@ -22,10 +25,14 @@ struct Recorder {
   std::function<QString(int index, const CancelTokenPtr&)> answer = [](int i, const CancelTokenPtr&) {
     return QStringLiteral("note %1").arg(i + 1);
   };
+  // What each call reports of its prompt, as an engine does after each batch.
+  QList<std::pair<int, int>> promptSteps;
+  NoteCache* notes = nullptr;
   Generate generate() {
     return [this](const QString&, const QString& system, const QString& user, int maxTokens,
-                  const CancelTokenPtr& token, const Update& onUpdate) {
+                  const CancelTokenPtr& token, const Update& onUpdate, const Progress& onPrompt) {
       calls.append({system, user, maxTokens});
+      for (const auto& [done, total] : promptSteps) onPrompt(done, total);
       const QString result = answer(static_cast<int>(calls.size()) - 1, token);
       onUpdate(result);
       return result;
@@ -35,9 +42,27 @@ struct Recorder {
               SummaryMode mode = SummaryMode::tldr, SummaryLength length = SummaryLength::balanced) {
     return Brevio::run(
         text, mode, length, token, [this](const QString& s) { statuses.append(s); },
-        [this](const QString& o) { outputs.append(o); }, generate());
+        [this](const QString& o) { outputs.append(o); }, generate(), notes);
+  }
+  void reset() {
+    calls.clear();
+    statuses.clear();
+    outputs.clear();
   }
 };
+
+// `sections` sections of 6000 characters, section i made of one letter of its own.
+QString lettered(int sections, char16_t first = u'A') {
+  QStringList parts;
+  for (int i = 0; i < sections; ++i) parts.append(QString(6000, QChar(first + i)));
+  return parts.join(u'\n');
+}
+
+QStringList readingStatuses(int m) {
+  QStringList result;
+  for (int k = 1; k <= m; ++k) result.append(QStringLiteral("Reading part %1 of %2…").arg(k).arg(m));
+  return result;
+}
 
 QString lines(int count, int width, QChar fill = u'x') {
   QStringList result;
@@ -258,6 +283,172 @@ class TestPipeline : public QObject {
     };
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, r.run(lines(3, 6000)));
     QCOMPARE(r.calls.size(), 2);
+  }
+
+  // The notes of a long text are made once: another style or length, or the
+  // same request again, runs only the final pass; the status still counts the
+  // parts. A note never answers another text, model file or a request cut short.
+  void sectionNotesAreMadeOnce_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<QString>("inFinalPass");
+    QTest::newRow("another style") << "style" << 1 << "Section 10: note 10";
+    QTest::newRow("the same request again") << "nothing" << 1 << "Section 10: note 10";
+    QTest::newRow("one section changed") << "one section" << 2 << "Section 2: fresh 1\nSection 3: note 3";
+    QTest::newRow("another text") << "text" << 11 << "Section 1: fresh 1";
+    QTest::newRow("the model file replaced") << "model" << 11 << "Section 1: fresh 1";
+    QTest::newRow("the cache cleared") << "clear" << 11 << "Section 1: fresh 1";
+    // Notes 1 to 3 were made; the fourth, cut short or failed, is made again.
+    QTest::newRow("a note was cancelled") << "cancel" << 8 << "Section 3: note 3\nSection 4: fresh 1";
+    QTest::newRow("a note failed") << "fail" << 8 << "Section 3: note 3\nSection 4: fresh 1";
+  }
+  void sectionNotesAreMadeOnce() {
+    QFETCH(QString, change);
+    QFETCH(int, calls);
+    QFETCH(QString, inFinalPass);
+    QDir().mkpath(QFileInfo(modelPath()).path());
+    auto writeModel = [](const QByteArray& bytes) {
+      QFile file(modelPath());
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(bytes);
+    };
+    writeModel("first model");
+    NoteCache cache;
+    Recorder r;
+    r.notes = &cache;
+    const QString text = lettered(25);
+    auto token = std::make_shared<CancelToken>();
+    if (change == u"cancel") {
+      r.answer = [](int i, const CancelTokenPtr& t) {
+        if (i == 3) t->cancel();
+        return QStringLiteral("note %1").arg(i + 1);
+      };
+    } else if (change == u"fail") {
+      r.answer = [](int i, const CancelTokenPtr&) -> QString {
+        if (i == 3) throw AppError(QStringLiteral("Model evaluation failed (1)."));
+        return QStringLiteral("note %1").arg(i + 1);
+      };
+    }
+    try {
+      r.run(text, token);
+    } catch (const AppError&) {
+    }
+    r.answer = [](int i, const CancelTokenPtr&) { return QStringLiteral("fresh %1").arg(i + 1); };
+    r.reset();
+    QString again = text;
+    SummaryMode mode = SummaryMode::tldr;
+    if (change == u"style") mode = SummaryMode::actions;
+    if (change == u"one section") again[2 * 6001] = u'z';  // in section 2 of the text, the second one kept
+    if (change == u"text") again = lettered(25, u'a');
+    if (change == u"model") writeModel("another model, same path");
+    if (change == u"clear") cache.clear();
+    const QString result = r.run(again, std::make_shared<CancelToken>(), mode);
+    QCOMPARE(r.calls.size(), calls);
+    QCOMPARE(result, QStringLiteral("fresh %1").arg(calls));
+    QCOMPARE(r.statuses, readingStatuses(10) << QStringLiteral("Summarizing…"));
+    QCOMPARE(cache.size(), 10);
+    // The final pass reads each section's note as it is now, kept or made afresh.
+    const QString body = r.calls.last().user;
+    QVERIFY2(body.contains(inFinalPass), qPrintable(body.right(400)));
+    if (calls == 11) QVERIFY(!body.contains(QStringLiteral(": note")));
+    QVERIFY(body.startsWith(instruction(mode, SummaryLength::balanced).text));
+  }
+
+  // Ten notes at most: those of the text before make way for the next one's.
+  void theCacheHoldsTenNotes() {
+    NoteCache cache;
+    Recorder r;
+    r.notes = &cache;
+    r.run(lettered(25));
+    r.run(lettered(4, u'a'));
+    QCOMPARE(cache.size(), NoteCache::capacity);
+    r.reset();
+    r.run(lettered(4, u'a'));
+    QCOMPARE(r.calls.size(), 1);
+  }
+
+  void aNoteAnswersOnlyItsOwnRequest_data() {
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("the same") << "m"
+                              << "s"
+                              << "r" << true;
+    QTest::newRow("another model") << "m2"
+                                   << "s"
+                                   << "r" << false;
+    QTest::newRow("other engine settings") << "m"
+                                           << "s2"
+                                           << "r" << false;
+    QTest::newRow("another request") << "m"
+                                     << "s"
+                                     << "r2" << false;
+  }
+  void aNoteAnswersOnlyItsOwnRequest() {
+    QFETCH(QString, model);
+    QFETCH(QString, settings);
+    QFETCH(QString, request);
+    QFETCH(bool, found);
+    NoteCache cache;
+    cache.store({QStringLiteral("m"), QStringLiteral("s"), QStringLiteral("r")}, QStringLiteral("note"));
+    const auto note = cache.find({model, settings, request});
+    QCOMPARE(note.has_value(), found);
+    if (found) QCOMPARE(*note, QStringLiteral("note"));
+    // Notes of another model are gone once that model is asked about.
+    QCOMPARE(cache.size(), model == u"m" ? 1 : 0);
+  }
+
+  void engineSettingsNameTheSampler() {
+    const QString settings = LlamaEngine::settings();
+    for (const char* part : {"n_ctx=4096", "top_k=40", "top_p=0.9", "temp=0.3", "seed=1234"})
+      QVERIFY2(settings.contains(QLatin1String(part)), qPrintable(settings));
+  }
+
+  // The prompt's progress from the engine's batches, as the status.
+  void promptProgressIsTheStatus_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("statuses");
+    const QString part = QStringLiteral("Reading part 1 of 2…");
+    QTest::newRow("one pass") << QStringLiteral("short text")
+                              << QStringList{QStringLiteral("Summarizing…"), QStringLiteral("Reading the text… 34 %"),
+                                             QStringLiteral("Reading the text… 68 %"), QStringLiteral("Summarizing…")};
+    QStringList two;
+    for (int k = 1; k <= 2; ++k) {
+      const QString p = QStringLiteral("Reading part %1 of 2…").arg(k);
+      two << p << p + QStringLiteral(" 34 %") << p + QStringLiteral(" 68 %") << p;
+    }
+    two << QStringLiteral("Summarizing…") << QStringLiteral("Reading the notes… 34 %")
+        << QStringLiteral("Reading the notes… 68 %") << QStringLiteral("Summarizing…");
+    QTest::newRow("two passes") << lettered(2) << two;
+  }
+  void promptProgressIsTheStatus() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, statuses);
+    Recorder r;
+    r.promptSteps = {{512, 1500}, {1024, 1500}, {1500, 1500}};
+    r.run(text);
+    QCOMPARE(r.statuses, statuses);
+    // A prompt of one batch says nothing more than the stage.
+    Recorder one;
+    one.promptSteps = {{300, 300}};
+    one.run(QStringLiteral("short text"));
+    QCOMPARE(one.statuses, QStringList{QStringLiteral("Summarizing…")});
+  }
+
+  void coverageOfLongTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("short") << QStringLiteral("short") << QString();
+    QTest::newRow("ten parts, all read") << lettered(10) << QString();
+    QTest::newRow("eleven parts") << lettered(11) << QStringLiteral("The summary covers 10 sampled parts of 11.");
+    QTest::newRow("25 parts") << lettered(25) << QStringLiteral("The summary covers 10 sampled parts of 25.");
+  }
+  void coverageOfLongTexts() {
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    const auto covered = coverage(normalize(text));
+    QCOMPARE(covered ? coverageText(*covered) : QString(), said);
   }
 
   void hugeTextsStayLinear() {
