@@ -100,8 +100,8 @@ void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
 
   installOwnWindowHider();
 
-  ModelManager& models = ModelManager::shared();
-  if (models.kind() == ModelManager::Kind::idle || models.kind() == ModelManager::Kind::failed) models.start();
+  // The model's download waits for the user's word in the setup view: a gigabyte
+  // is too much to take unasked over a metered or slow connection.
 
   if (runHotkey) {
     // After the first turn of the event loop, when the application is up; the flow

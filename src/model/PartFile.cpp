@@ -1,6 +1,7 @@
 #include "model/PartFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,11 +9,36 @@
 #include <cerrno>
 
 void PartFile::discard() {
+  // Unlinked before the descriptor (and with it the lock) goes, so no other
+  // download opens a file that is about to vanish.
+  if (!moved && !path.isEmpty()) ::unlink(QFile::encodeName(path).constData());
+  close();
+}
+
+void PartFile::close() {
   if (fd >= 0) ::close(fd);
   fd = -1;
-  if (!moved && !path.isEmpty()) ::unlink(QFile::encodeName(path).constData());
   path.clear();
 }
+
+bool PartFile::openKept(const QString& name) {
+  const QByteArray encoded = QFile::encodeName(name);
+  fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return fail();
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    fail();
+    if (busy) lastError.clear();
+    ::close(fd);
+    fd = -1;
+    return false;
+  }
+  path = name;
+  kept = true;
+  return true;
+}
+
+bool PartFile::truncate() { return ::ftruncate(fd, 0) == 0 || fail(); }
 
 bool PartFile::fail() {
   lastError = qt_error_string(errno);

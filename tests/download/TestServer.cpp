@@ -106,6 +106,8 @@ class Connection : public QObject {
       deflateInit2(gzip.get(), 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
       endless = true;
       pump();
+    } else if (behaviour == "ranges" || behaviour == "noranges") {
+      ranged(n, path.value(3), behaviour == "ranges");
     } else if (behaviour == "notmodel") {
       withHeader = false;
       send(n, n, true, Ending::close);
@@ -138,6 +140,40 @@ class Connection : public QObject {
   void answer(const QByteArray& head, const QByteArray& body) {
     socket->write(head + "Connection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
+  }
+
+  // ETag `tag`; a Range whose If-Range names it gets the rest (206) when `honour`,
+  // else the whole body. The next response drops its connection half way when the
+  // server is told to.
+  void ranged(qint64 length, const QByteArray& tag, bool honour) {
+    QByteArray range, ifRange;
+    for (const QByteArray& line : head.split('\n')) {
+      const QByteArray l = line.trimmed();
+      if (l.toLower().startsWith("range:")) range = l.mid(6).trimmed();
+      if (l.toLower().startsWith("if-range:")) ifRange = l.mid(9).trimmed();
+    }
+    {
+      std::lock_guard lock(server->rangesLock);
+      server->rangesAsked.append(ifRange.isEmpty() ? range : range + ' ' + ifRange);
+    }
+    qint64 from = 0;
+    if (honour && range.startsWith("bytes=") && range.endsWith('-') && ifRange == '"' + tag + '"')
+      from = range.mid(6, range.size() - 7).toLongLong();
+    const bool drop = server->dropNext.fetch_sub(1) > 0;
+    if (!drop) server->dropNext.store(0);
+    QByteArray headers = "HTTP/1.1 " + QByteArray(from > 0 ? "206 Partial Content" : "200 OK") +
+                         "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nAccept-Ranges: bytes\r\n"
+                         "ETag: \"" + tag + "\"\r\nContent-Length: " + QByteArray::number(length - from) + "\r\n";
+    if (from > 0)
+      headers += "Content-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(length - 1) + '/' +
+                 QByteArray::number(length) + "\r\n";
+    socket->write(headers + "\r\n");
+    announced = length;
+    sent = from;
+    total = drop ? from + (length - from) / 2 : length;
+    ending = !drop ? Ending::close : server->stallInterrupts.load() ? Ending::stall : Ending::reset;
+    streaming = true;
+    pump();
   }
 
   void send(qint64 length, qint64 limit, bool withLength, Ending end) {

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QUrl>
 #include <atomic>
+#include <mutex>
 
 class Connection;
 
@@ -27,6 +28,10 @@ class Connection;
 //   /trickle            an HTML body of 100,000 bytes, one byte every 200 ms
 //   /gzipdamaged        a gzip-encoded body that does not inflate
 //   /gzipendless        a gzip-encoded body inflating without end
+//   /ranges/N/TAG       200 with N bytes and ETag "TAG", or 206 with the rest for a Range
+//                       whose If-Range is "TAG"; after interruptNext(k), the next k responses
+//                       end half way through what they send
+//   /noranges/N/TAG     the same, always the whole body (a server without ranges)
 // Bodies are made as they are sent; byte i of a body is bodyByte(i): a GGUF
 // header (magic and version 3), then a pattern.
 class TestServer {
@@ -39,6 +44,18 @@ class TestServer {
   int requests() const { return requestCount.load(); }
   // Sends the rest of every paused body.
   void releasePaused();
+  // The next `count` responses of /ranges and /noranges end half way: with a connection
+  // reset, or (`stall`) with silence.
+  void interruptNext(int count, bool stall = false) {
+    stallInterrupts.store(stall);
+    dropNext.store(count);
+  }
+  // The Range and If-Range headers of each /ranges and /noranges request, in order
+  // ("bytes=N- \"TAG\"", "" for none).
+  QList<QByteArray> ranges() const {
+    std::lock_guard lock(rangesLock);
+    return rangesAsked;
+  }
   static constexpr char modelHeader[] = "GGUF\x03\x00\x00\x00";
   static char bodyByte(qint64 offset) { return offset < 8 ? modelHeader[offset] : char(offset % 251); }
 
@@ -46,6 +63,10 @@ class TestServer {
   friend class Connection;
   std::atomic<int> requestCount{0};
   std::atomic<int> pauseFirstCount{0};
+  std::atomic<int> dropNext{0};
+  std::atomic<bool> stallInterrupts{false};
+  mutable std::mutex rangesLock;
+  QList<QByteArray> rangesAsked;
   QList<QPointer<Connection>> paused;  // touched on the thread only
   QThread thread;
   QObject* listener = nullptr;  // lives on the thread

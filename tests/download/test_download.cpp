@@ -1,4 +1,5 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -320,6 +321,171 @@ class TestDownload : public QObject {
     QVERIFY2(manager.message().contains(u"certificate"), qPrintable(manager.message()));
     QVERIFY(!QFileInfo::exists(modelPath()));
     QCOMPARE(entries(dataFolder()), QStringList{});
+  }
+
+  void resume_data() {
+    QTest::addColumn<QString>("behaviour");
+    QTest::addColumn<bool>("stall");       // the first response goes silent (then Cancel) instead of dropping
+    QTest::addColumn<bool>("restart");     // the second start is made by a new manager (a later run)
+    QTest::addColumn<bool>("continues");   // the second response goes on from the kept bytes
+    QTest::newRow("dropped, Retry") << "ranges" << false << false << true;
+    QTest::newRow("cancelled, started again") << "ranges" << true << false << true;
+    QTest::newRow("dropped, next run") << "ranges" << false << true << true;
+    QTest::newRow("server without ranges starts over") << "noranges" << false << false << false;
+  }
+
+  // A download that stops part way keeps its bytes and goes on from there with a
+  // range request checked by the ETag; a server that answers it with the whole body
+  // starts the file again. Either way the file in place is the whole body.
+  void resume() {
+    QFETCH(QString, behaviour);
+    QFETCH(bool, stall);
+    QFETCH(bool, restart);
+    QFETCH(bool, continues);
+    const qint64 size = limit + 1'000'001;
+    const QUrl url = server.url(QStringLiteral("/%1/%2/m1").arg(behaviour).arg(size));
+    const qsizetype before = server.ranges().size();
+
+    auto manager = std::make_unique<ModelManager>(url);
+    server.interruptNext(1, stall);
+    manager->start();
+    qint64 kept = 0;
+    if (stall) {
+      QTRY_VERIFY_WITH_TIMEOUT(manager->state().received >= size / 2, 30000);
+      manager->cancel();
+      QCOMPARE(manager->kind(), Kind::idle);
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(manager->kind() == Kind::failed, 30000);
+    }
+    kept = manager->state().received;
+    // A reset loses what was still in flight: at most the half that was sent is kept.
+    QVERIFY2(kept > 0 && kept <= size / 2, qPrintable(QString::number(kept)));
+    QCOMPARE(manager->state().total, size);
+    QVERIFY(manager->canResume());
+    QCOMPARE(QFileInfo(ModelManager::partPath()).size(), kept);
+    QVERIFY(!QFileInfo::exists(modelPath()));
+
+    if (restart) {
+      manager = std::make_unique<ModelManager>(url);
+      QCOMPARE(manager->kind(), Kind::idle);
+      QCOMPARE(manager->state().received, kept);
+      QVERIFY(manager->canResume());
+    }
+    Recorder recorder(*manager);
+    manager->start();
+    // The bar starts where the kept bytes end.
+    QCOMPARE(manager->state().received, kept);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.ended(), 30000);
+    QCOMPARE(manager->state(), State::ready());
+    checkBody(modelPath(), size);
+    QCOMPARE(entries(dataFolder()), QStringList{ModelManager::modelFileName()});
+
+    const QList<QByteArray> asked = server.ranges().mid(before);
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[0], QByteArray());
+    QCOMPARE(asked[1], "bytes=" + QByteArray::number(kept) + "- \"m1\"");
+    // Progress never falls below the kept bytes where the server went on, and starts
+    // again from nothing where it did not.
+    qint64 lowest = size;
+    for (const State& state : recorder.states)
+      if (state.kind == Kind::downloading) lowest = std::min(lowest, state.received);
+    QCOMPARE(lowest, continues ? kept : 0);
+  }
+
+  // A kept part from another address, or one the server says no longer fits (416),
+  // is not glued onto: the download starts from the first byte.
+  void keptPartNotGoneOn() {
+    const qint64 size = limit + 1'000'001;
+    {
+      ModelManager manager(server.url(QStringLiteral("/ranges/%1/m1").arg(size)));
+      server.interruptNext(1);
+      manager.start();
+      QTRY_VERIFY_WITH_TIMEOUT(manager.kind() == Kind::failed, 30000);
+      QVERIFY(manager.canResume());
+    }
+    const qsizetype before = server.ranges().size();
+    ModelManager other(server.url(QStringLiteral("/ranges/%1/m2").arg(size)));
+    QVERIFY(!other.canResume());
+    other.start();
+    QTRY_VERIFY_WITH_TIMEOUT(other.kind() != Kind::downloading, 30000);
+    QCOMPARE(other.state(), State::ready());
+    checkBody(modelPath(), size);
+    QCOMPARE(server.ranges().mid(before), QList<QByteArray>{QByteArray()});
+
+    QVERIFY(QFile::remove(modelPath()));
+    const QUrl refusing = server.url(QStringLiteral("/status/416"));
+    writeFile(ModelManager::partPath(), QByteArray(500, 'x'));
+    writeFile(ModelManager::partInfoPath(),
+              "{\"url\":\"" + refusing.toString().toUtf8() + "\",\"validator\":\"\\\"m1\\\"\",\"total\":1000}");
+    ModelManager refused(refusing);
+    QCOMPARE(refused.state().received, 500);
+    refused.start();
+    QTRY_VERIFY_WITH_TIMEOUT(refused.kind() != Kind::downloading, 30000);
+    QCOMPARE(refused.state(), State::failed(u"Download failed (HTTP 416)."_qs));
+    QVERIFY(!refused.canResume());
+    QCOMPARE(entries(dataFolder()), QStringList{});
+  }
+
+  void useFile_data() {
+    QTest::addColumn<QString>("folder");  // where the chosen file lies
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("message");  // empty: taken
+    const QString here = QDir::tempPath(), shm = QStringLiteral("/dev/shm");
+    const QByteArray gguf("GGUF\x03\x00\x00\x00", 8);
+    const QString notModel = QStringLiteral("Could not use chosen.gguf: chosen.gguf is not a language model (a GGUF file).");
+    QTest::newRow("linked from this disk") << here << gguf << limit + 1 << QString();
+    QTest::newRow("copied from another file system") << shm << gguf << limit + 1 << QString();
+    QTest::newRow("not a GGUF file") << here << QByteArray("<html>not a model") << limit + 1 << notModel;
+    QTest::newRow("too small") << here << gguf << limit << notModel;
+    QTest::newRow("missing") << here << QByteArray() << qint64(-1)
+                             << QStringLiteral("Could not use chosen.gguf: ") + platformError(ENOENT);
+  }
+
+  // A model file already on this computer: checked as a download is, then in
+  // place (one file with two names where it can be, else a copy); a refused file
+  // leaves nothing behind and the original untouched.
+  void useFile() {
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+    QTemporaryDir dir(folder + QStringLiteral("/brevio-test-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString chosen = dir.filePath(QStringLiteral("chosen.gguf"));
+    if (size >= 0) {
+      QFile file(chosen);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QCOMPARE(file.write(head), head.size());
+      QVERIFY(file.resize(size));  // sparse: quick to make and to copy
+    }
+    QDir().mkpath(dataFolder());
+    struct stat source {}, folderInfo {};
+    const bool otherDisk = ::stat(QFile::encodeName(dir.path()).constData(), &source) == 0 &&
+                           ::stat(QFile::encodeName(dataFolder()).constData(), &folderInfo) == 0 &&
+                           source.st_dev != folderInfo.st_dev;
+    QCOMPARE(otherDisk, folder != QDir::tempPath());
+
+    ModelManager manager(server.url(QStringLiteral("/status/500")));
+    manager.useFile(QUrl::fromLocalFile(chosen));
+    QCOMPARE(manager.kind(), Kind::downloading);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.kind() != Kind::downloading, 30000);
+    if (!message.isEmpty()) {
+      QCOMPARE(manager.state(), State::failed(message));
+      QCOMPARE(entries(dataFolder()), QStringList{});
+      if (size >= 0) QCOMPARE(QFileInfo(chosen).size(), size);
+      return;
+    }
+    QCOMPARE(manager.state(), State::ready());
+    QCOMPARE(entries(dataFolder()), QStringList{ModelManager::modelFileName()});
+    QFile model(modelPath());
+    QVERIFY(model.open(QIODevice::ReadOnly));
+    QCOMPARE(model.size(), size);
+    QCOMPARE(model.read(8), head);
+    struct stat original {}, placed {};
+    QCOMPARE(::stat(QFile::encodeName(chosen).constData(), &original), 0);
+    QCOMPARE(::stat(QFile::encodeName(modelPath()).constData(), &placed), 0);
+    QCOMPARE(original.st_ino == placed.st_ino, !otherDisk);
   }
 
   void partFile_data() {

@@ -1,11 +1,13 @@
-// First launch without a model file: the download starts at once, before the
-// popover is ever opened, and the popover shows the setup view with its progress.
+// First launch without a model file, as a user meets it: nothing is fetched until
+// the setup view's Download is pressed; the view says the size first, then bytes
+// and time left; a dropped connection keeps what came, and Retry and Cancel and
+// Resume go on from there with range requests, until the model is in place.
 // The application's test build takes the model's address from BREVIO_TEST_MODEL_URL;
-// here that is a server of this test on 127.0.0.1 that sends part of a large body,
-// then waits.
+// here that is a server of this test on 127.0.0.1 that drops, answers ranges and pauses.
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -15,13 +17,32 @@
 namespace {
 
 constexpr qint64 bodyBytes = 200'000'000;
-constexpr qint64 sentBytes = 50'000'000;
+constexpr qint64 dropAt = 50'000'000;   // the first response's connection closes here
+constexpr qint64 pauseAt = 120'000'000;  // the second one goes silent here
+
+char bodyByte(qint64 at) {
+  static const char head[] = "GGUF\x03\x00\x00\x00";
+  return at < 8 ? head[at] : char(at % 239);
+}
+
+QByteArray body(qint64 from, qint64 to) {
+  QByteArray bytes(to - from, Qt::Uninitialized);
+  for (qint64 i = from; i < to; ++i) bytes[i - from] = bodyByte(i);
+  return bytes;
+}
 
 bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
 QString kind(const QJsonObject& p) { return p[u"model"][u"kind"].toString(); }
-double fraction(const QJsonObject& p) { return p[u"model"][u"fraction"].toDouble(); }
+bool showsText(const QJsonObject& p, const QString& text) {
+  return p[u"popover"][u"texts"].toArray().contains(QJsonValue(text));
+}
 bool showsType(const QJsonObject& p, const QString& type) {
   return p[u"popover"][u"types"].toArray().contains(QJsonValue(type));
+}
+bool showsTextStarting(const QJsonObject& p, const QString& start) {
+  for (const QJsonValue& text : p[u"popover"][u"texts"].toArray())
+    if (text.toString().startsWith(start)) return true;
+  return false;
 }
 
 }  // namespace
@@ -30,22 +51,52 @@ class DownloadTest : public QObject {
   Q_OBJECT
 
   QTcpServer server;
-  QList<QByteArray> requests;
+  // Each request's Range and If-Range headers ("" where none).
+  QList<QByteArray> ranges;
+  QPointer<QTcpSocket> pausedSocket;
+  qint64 pausedFrom = 0;
   ShellDriver driver;
-  QRect icon;
+
+  void clickText(const QString& text) {
+    const QRect at = ShellDriver::itemShowing(driver.probe(), text);
+    QVERIFY2(!at.isEmpty(), qPrintable(text));
+    ShellDriver::click(at.center());
+  }
+
+  void answer(QTcpSocket* socket, const QByteArray& head) {
+    QByteArray range, ifRange;
+    for (const QByteArray& line : head.split('\n')) {
+      if (line.toLower().startsWith("range:")) range = line.mid(6).trimmed();
+      if (line.toLower().startsWith("if-range:")) ifRange = line.mid(9).trimmed();
+    }
+    ranges.append(QByteArray(range + ' ' + ifRange).trimmed());
+    const qint64 from = range.startsWith("bytes=") && ifRange == "\"v1\"" ? range.mid(6).chopped(1).toLongLong() : 0;
+    QByteArray response = from > 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) +
+                                         '-' + QByteArray::number(bodyBytes - 1) + '/' +
+                                         QByteArray::number(bodyBytes) + "\r\n"
+                                   : QByteArray("HTTP/1.1 200 OK\r\n");
+    response += "Content-Type: application/octet-stream\r\nETag: \"v1\"\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+                QByteArray::number(bodyBytes - from) + "\r\n\r\n";
+    socket->write(response);
+    // First: half a chunk then a dropped connection; second: on to pauseAt, then silence;
+    // third: the rest.
+    const int n = int(ranges.size());
+    const qint64 to = n == 1 ? dropAt : n == 2 ? pauseAt : bodyBytes;
+    socket->write(body(from, to));
+    if (n == 1) socket->disconnectFromHost();
+    if (n == 2) pausedSocket = socket;
+  }
 
  private Q_SLOTS:
   void initTestCase() {
     QVERIFY(server.listen(QHostAddress::LocalHost));
     connect(&server, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = server.nextPendingConnection()) {
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          const QByteArray request = socket->readAll();
-          if (!request.contains("\r\n\r\n")) return;
-          requests.append(request.left(request.indexOf("\r\n")));
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                        QByteArray::number(bodyBytes) + "\r\n\r\n");
-          socket->write(QByteArray(sentBytes, 'g'));
+        auto head = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+          if (head->contains("\r\n\r\n")) return (void)socket->readAll();
+          *head += socket->readAll();
+          if (head->contains("\r\n\r\n")) answer(socket, *head);
         });
       }
     });
@@ -56,37 +107,69 @@ class DownloadTest : public QObject {
                           {QStringLiteral("BREVIO_TEST_MODEL_URL=") + url}));
   }
 
-  void theDownloadStartsAtLaunch() {
-    SHELL_WAIT(driver, kind(p) == QStringLiteral("downloading") && fraction(p) > 0.0, 30000);
-    QCOMPARE(requests.size(), 1);
-    QVERIFY2(requests.first().startsWith("GET /Qwen2.5-1.5B-Instruct-Q4_K_M.gguf "), requests.first().constData());
-    // Nobody opened the popover.
+  void nothingIsFetchedUnasked() {
+    QTest::qWait(1500);
+    QCOMPARE(kind(driver.probe()), QStringLiteral("idle"));
+    QCOMPARE(ranges.size(), 0);
     QVERIFY(!shown(driver.probe()));
   }
 
-  void thePopoverShowsTheSetupViewWithProgress() {
-    SHELL_WAIT(driver, fraction(p) >= 0.2, 30000);
-    icon = ShellDriver::rect(driver.probe()[u"tray"][u"geometry"]);
+  void theSetupViewSaysTheSizeFirst() {
+    const QRect icon = ShellDriver::rect(driver.probe()[u"tray"][u"geometry"]);
     QVERIFY(!icon.isEmpty());
     ShellDriver::click(icon.center());
     SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     const QJsonObject p = driver.probe();
     QVERIFY2(showsType(p, QStringLiteral("ModelSetupView")), qPrintable(QJsonDocument(p).toJson()));
-    QVERIFY(!showsType(p, QStringLiteral("MainView")));
-    QCOMPARE(kind(p), QStringLiteral("downloading"));
-    QVERIFY(showsType(p, QStringLiteral("ProgressBar")));
-    // Its footer is there all the same.
-    QVERIFY(!ShellDriver::itemShowing(p, QStringLiteral("Quit")).isEmpty());
-    ShellDriver::screenshot(QStringLiteral("download-setup-view"));
+    QVERIFY(showsText(p, QStringLiteral("The download is about 1.1 GB.")));
+    QVERIFY(showsText(p, QStringLiteral("Use a model file\u2026")));
+    QVERIFY(!showsType(p, QStringLiteral("ProgressBar")));
+    QCOMPARE(ranges.size(), 0);
   }
 
-  void quittingLeavesNoModelFile() {
-    const QJsonObject p = driver.probe();
-    ShellDriver::click(ShellDriver::itemShowing(p, QStringLiteral("Quit")).center());
-    QVERIFY(driver.waitForExit(10000));
-    QCOMPARE(driver.app()->exitCode(), 0);
-    QVERIFY(!QFile::exists(ShellDriver::modelPath()));
-    QCOMPARE(QDir(QFileInfo(ShellDriver::modelPath()).path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+  void aDroppedDownloadKeepsWhatCame() {
+    clickText(QStringLiteral("Download model"));
+    SHELL_WAIT(driver, kind(p) == QStringLiteral("failed"), 30000);
+    QCOMPARE(ranges, QList<QByteArray>{QByteArray()});
+    SHELL_WAIT(driver, showsText(p, QStringLiteral("50 MB of 200 MB downloaded so far.")), 5000);
+    ShellDriver::screenshot(QStringLiteral("download-dropped"));
+  }
+
+  void retryGoesOnAndShowsBytesAndTime() {
+    clickText(QStringLiteral("Retry"));
+    SHELL_WAIT(driver, showsTextStarting(p, QStringLiteral("120 MB of 200 MB")), 30000);
+    QCOMPARE(ranges.size(), 2);
+    QCOMPARE(ranges[1], QByteArray("bytes=50000000- \"v1\""));
+    QVERIFY(showsType(driver.probe(), QStringLiteral("ProgressBar")));
+    ShellDriver::screenshot(QStringLiteral("download-progress"));
+  }
+
+  void cancelThenResume() {
+    clickText(QStringLiteral("Cancel"));
+    SHELL_WAIT(driver, kind(p) == QStringLiteral("idle") &&
+                           showsText(p, QStringLiteral("120 MB of 200 MB downloaded so far.")), 20000);
+    QVERIFY(pausedSocket.isNull() || pausedSocket->state() != QAbstractSocket::ConnectedState ||
+            pausedSocket->waitForDisconnected(5000));
+    ShellDriver::screenshot(QStringLiteral("download-cancelled"));
+    clickText(QStringLiteral("Resume download"));
+    SHELL_WAIT(driver, kind(p) == QStringLiteral("ready"), 60000);
+    QCOMPARE(ranges.size(), 3);
+    QCOMPARE(ranges[2], QByteArray("bytes=120000000- \"v1\""));
+    SHELL_WAIT(driver, showsType(p, QStringLiteral("MainView")), 10000);
+  }
+
+  void theModelInPlaceIsTheWholeBody() {
+    QFile model(ShellDriver::modelPath());
+    QVERIFY(model.open(QIODevice::ReadOnly));
+    QCOMPARE(model.size(), bodyBytes);
+    for (const qint64 at : {qint64(0), qint64(7), dropAt - 1, dropAt, pauseAt - 1, pauseAt, bodyBytes - 1}) {
+      QVERIFY(model.seek(at));
+      char byte = 0;
+      QVERIFY(model.getChar(&byte));
+      QCOMPARE(byte, bodyByte(at));
+    }
+    QCOMPARE(QDir(QFileInfo(ShellDriver::modelPath()).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(ShellDriver::modelPath()).fileName()});
   }
 };
 

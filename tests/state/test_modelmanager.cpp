@@ -73,6 +73,43 @@ class TestModelManager : public QObject {
     QVERIFY(!(State::downloading(0.0) == State::idle()));
   }
 
+  void progressWords_data() {
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("secondsLeft");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("usual") << qint64(340'123'456) << qint64(1'117'320'736) << 125
+                           << QStringLiteral("340 MB of 1.1 GB \u00b7 2 min left");
+    QTest::newRow("time not known yet") << qint64(5'000'000) << qint64(1'117'320'736) << -1
+                                        << QStringLiteral("5 MB of 1.1 GB");
+    QTest::newRow("under a minute") << qint64(1'000'000'000) << qint64(1'117'320'736) << 59
+                                    << QStringLiteral("1.0 GB of 1.1 GB \u00b7 less than a minute left");
+    QTest::newRow("hours") << qint64(999'999) << qint64(1'117'320'736) << 3 * 3600 + 5 * 60
+                           << QStringLiteral("999 kB of 1.1 GB \u00b7 3 h 5 min left");
+    QTest::newRow("no length announced") << qint64(120'500'000) << qint64(0) << 30 << QStringLiteral("120 MB");
+  }
+  void progressWords() {
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(int, secondsLeft);
+    QFETCH(QString, text);
+    ModelManager manager{QUrl()};
+    manager.setState(State::downloading(received, total, secondsLeft));
+    QCOMPARE(manager.progressText(), text);
+    QCOMPARE(manager.fraction(), total > 0 ? double(received) / double(total) : 0.0);
+  }
+
+  // Before a download: its size; after a stopped one: what is kept.
+  void sizeBeforeStarting() {
+    ModelManager manager{QUrl()};
+    QCOMPARE(manager.sizeText(), QStringLiteral("The download is about 1.1 GB."));
+    QVERIFY(!manager.canResume());
+    manager.setState(State::failed(QStringLiteral("x")).keeping(340'000'000, 1'117'320'736));
+    QVERIFY(manager.canResume());
+    QCOMPARE(manager.sizeText(), QStringLiteral("340 MB of 1.1 GB downloaded so far."));
+    QCOMPARE(manager.progressText(), QString());
+  }
+
   void stateChangesNotify() {
     ModelManager manager{QUrl()};
     QSignalSpy spy(&manager, &ModelManager::stateChanged);

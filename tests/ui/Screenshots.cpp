@@ -53,14 +53,25 @@ void dragFileOver(QQuickWindow* window) {
 const QList<Shot> shots = {
     {"setup-idle", [](AppState&, ModelManager& m) { m.setState(ModelManager::State::idle()); }},
     {"setup-downloading-0", [](AppState&, ModelManager& m) { m.setState(ModelManager::State::downloading(0.0)); }},
-    {"setup-downloading-42", [](AppState&, ModelManager& m) { m.setState(ModelManager::State::downloading(0.42)); }},
-    {"setup-downloading-99", [](AppState&, ModelManager& m) { m.setState(ModelManager::State::downloading(0.999)); }},
-    {"setup-downloading-100", [](AppState&, ModelManager& m) { m.setState(ModelManager::State::downloading(1.0)); }},
+    {"setup-downloading-30",
+     [](AppState&, ModelManager& m) { m.setState(ModelManager::State::downloading(340'123'456, 1'117'320'736, 125)); }},
+    {"setup-downloading-99",
+     [](AppState&, ModelManager& m) { m.setState(ModelManager::State::downloading(1'110'000'000, 1'117'320'736, 2)); }},
+    {"setup-copying",
+     [](AppState&, ModelManager& m) {
+       auto state = ModelManager::State::downloading(500'000'000, 1'117'320'736, -1);
+       state.message = QStringLiteral("Copying the model file\u2026");
+       m.setState(state);
+     }},
+    {"setup-stopped",
+     [](AppState&, ModelManager& m) {
+       m.setState(ModelManager::State::idle().keeping(340'123'456, 1'117'320'736));
+     }},
     {"setup-failed",
      [](AppState&, ModelManager& m) {
        m.setState(ModelManager::State::failed(QStringLiteral(
            "The model could not be downloaded: the server at huggingface.co did not answer within 60 seconds. "
-           "Check the network connection and try again; the partial file was removed.")));
+           "Check the network connection and try again.")).keeping(340'123'456, 1'117'320'736));
      }},
     {"main-empty", [](AppState&, ModelManager& m) { ready(m); }},
     {"main-spaces",

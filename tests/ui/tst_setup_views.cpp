@@ -49,39 +49,54 @@ class TestSetupViews : public QObject {
   void setupViewState_data() {
     QTest::addColumn<State>("state");
     QTest::addColumn<bool>("bar");
-    QTest::addColumn<QString>("percentage");
+    QTest::addColumn<QString>("progress");
     QTest::addColumn<bool>("failure");
     QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("words");  // the size line or the download button, as shown
 
-    QTest::newRow("idle") << State::idle() << false << QString() << false << true;
-    QTest::newRow("downloading 0.0") << State::downloading(0.0) << true << QStringLiteral("0%") << false << false;
-    QTest::newRow("downloading 0.42") << State::downloading(0.42) << true << QStringLiteral("42%") << false << false;
-    QTest::newRow("downloading 0.999") << State::downloading(0.999) << true << QStringLiteral("99%") << false << false;
-    QTest::newRow("downloading 1.0") << State::downloading(1.0) << true << QStringLiteral("100%") << false << false;
+    const qint64 whole = 1'117'320'736;
+    QTest::newRow("idle") << State::idle() << false << QString() << false << true
+                          << QStringLiteral("The download is about 1.1 GB.|Download model");
+    QTest::newRow("downloading, nothing yet") << State::downloading(0.0) << true << QStringLiteral("0 kB") << false
+                                              << false << QString();
+    QTest::newRow("downloading, time left") << State::downloading(340'000'000, whole, 125) << true
+                                            << QStringLiteral("340 MB of 1.1 GB \u00b7 2 min left") << false << false
+                                            << QString();
+    QTest::newRow("stopped part way") << State::idle().keeping(340'000'000, whole) << false << QString() << false
+                                      << true
+                                      << QStringLiteral("340 MB of 1.1 GB downloaded so far.|Resume download");
     QTest::newRow("failed") << State::failed(QStringLiteral("Download failed (HTTP 404).")) << false << QString()
-                            << true << false;
+                            << true << false << QStringLiteral("The download is about 1.1 GB.|");
   }
   void setupViewState() {
     QFETCH(State, state);
     QFETCH(bool, bar);
-    QFETCH(QString, percentage);
+    QFETCH(QString, progress);
     QFETCH(bool, failure);
     QFETCH(bool, download);
+    QFETCH(QString, words);
 
     ModelManager::shared().setState(state);
     QTRY_VERIFY(isShown("modelSetupView"));
     QTRY_VERIFY(!item("mainView"));
     QVERIFY(isShown("setupIcon"));
     QCOMPARE(isShown("progressBar"), bar);
-    QCOMPARE(isShown("percentage"), bar);
+    QCOMPARE(isShown("progressText"), bar);
+    // Cancel while it runs; a model file of one's own instead, while it does not.
+    QCOMPARE(isShown("cancelDownload"), bar);
+    QCOMPARE(isShown("useModelFile"), !bar);
     if (bar) {
-      QCOMPARE(text(item("percentage")), percentage);
+      QCOMPARE(text(item("progressText")), progress);
       QCOMPARE(item("progressBar")->property("value").toDouble(), state.fraction);
+    } else {
+      QCOMPARE(text(item("sizeText")), words.section(u'|', 0, 0));
+      QCOMPARE(text(item("useModelFile")), QStringLiteral("Use a model file\u2026"));
     }
     QCOMPARE(isShown("failureMessage"), failure);
     QCOMPARE(isShown("retry"), failure);
     if (failure) QCOMPARE(text(item("failureMessage")), state.message);
     QCOMPARE(isShown("download"), download);
+    if (download) QCOMPARE(text(item("download")), words.section(u'|', 1));
   }
 
   // A long failure message wraps, centred, inside the side insets, and is shown as plain text.
@@ -111,7 +126,7 @@ class TestSetupViews : public QObject {
     QVERIFY(!isShown("retry"));
     QVERIFY(!isShown("failureMessage"));
     QVERIFY(isShown("progressBar"));
-    QCOMPARE(text(item("percentage")), QStringLiteral("0%"));
+    QVERIFY(isShown("cancelDownload"));
   }
 
   void rootFollowsReadiness() {
