@@ -8,6 +8,7 @@
 #include "app/TestProbe.h"
 #include "model/ModelManager.h"
 #include "state/AppState.h"
+#include "state/Choices.h"
 #include "summarize/LlamaEngine.h"
 #include "ui/Popover.h"
 
@@ -38,6 +39,7 @@ int main(int argc, char* argv[]) {
   SingleInstance instance;
   if (instance.handOverToRunning(forHotkey ? SingleInstance::Request::hotkey : SingleInstance::Request::show)) return 0;
 
+  Choices::keep(AppState::shared());
   Ui::setUp();
   Ui::followDesktopTheme();
 
