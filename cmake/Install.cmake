@@ -1,6 +1,6 @@
 # What `make install` and `make deb` put on a machine, from this one build: both
 # programs (their own rules beside them), the menu entry, the icon in the hicolor
-# sizes, the AppStream metainfo, the manual pages and the copyright file.
+# sizes and its symbolic variant, the AppStream metainfo, the manual pages and the copyright file.
 include(GNUInstallDirs)
 
 set(_data ${PROJECT_SOURCE_DIR}/data)
@@ -28,6 +28,9 @@ endforeach()
 add_custom_target(icons ALL DEPENDS ${_icons})
 install(FILES ${_data}/brevio.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   RENAME ${BREVIO_APP_ID}.svg)
+# The monochrome variant that StatusNotifierItem trays (Xfce, GNOME, KDE) draw in the panel's colour.
+install(FILES ${_data}/brevio-symbolic.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps
+  RENAME ${BREVIO_APP_ID}-symbolic.svg)
 
 install(FILES ${_data}/man/brevio.1 ${_data}/man/brevio-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${_data}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brevio)

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMenu>
+#include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QScreen>
@@ -17,6 +21,7 @@
 #include "app/StartAtLogin.h"
 #include "app/TrayToolTip.h"
 #include "model/ModelManager.h"
+#include "platform/ColorScheme.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
 #include "platform/HotKey.h"
@@ -56,9 +61,34 @@ AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::hasTray() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
+QIcon AppDelegate::trayIcon() {
+  // StatusNotifierItem trays (Xfce's panel, GNOME's AppIndicator, KDE) draw monochrome
+  // icons in the panel's colour: the symbolic variant, by its theme name where it is
+  // installed (the tray recolours it), else our own copy in the text colour of the
+  // desktop's light or dark scheme, which the panel follows. An XEmbed tray shows what it
+  // is given: the full-colour icon.
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")))
+    return QIcon(QStringLiteral(":/brevio/brevio.svg"));
+  const QIcon themed = QIcon::fromTheme(QStringLiteral(BREVIO_APP_ID "-symbolic"));
+  if (!themed.isNull()) return themed;
+  QIcon tinted;
+  const QIcon own(QStringLiteral(":/brevio/brevio-symbolic.svg"));
+  const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+  for (const int size : {16, 22, 24, 32, 48, 64}) {
+    QPixmap pixmap = own.pixmap(QSize(size, size));
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), ink);
+    painter.end();
+    tinted.addPixmap(pixmap);
+  }
+  return tinted;
+}
+
 void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
   // The icon is made even without a tray: Qt embeds it once a tray appears.
-  statusItem = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/brevio/brevio.svg")));
+  statusItem = std::make_unique<QSystemTrayIcon>(trayIcon());
   statusItem->setToolTip(QStringLiteral("Brevio"));
   menu = std::make_unique<QMenu>();
   menu->addAction(QStringLiteral("Open Brevio"), this, &AppDelegate::showPopover);
@@ -77,6 +107,8 @@ void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
   });
   statusItem->show();
   nameTrayIcon();
+  // After the colours have followed the desktop's scheme (connected before us).
+  connect(&ColorScheme::shared(), &ColorScheme::changed, this, [this] { statusItem->setIcon(trayIcon()); });
 
   Platform::Dismissal& dismissal = Platform::Desktop::current().dismissal();
   connect(&dismissal, &Platform::Dismissal::pressed, this, [this](QPoint position) {

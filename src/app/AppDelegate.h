@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -40,6 +41,8 @@ class AppDelegate : public QObject {
 
   // Whether a tray exists to hold the icon; without one the popover is centred.
   static bool hasTray();
+  // The icon the tray shows: the symbolic variant where the tray draws icons in its own colour.
+  static QIcon trayIcon();
 
   std::unique_ptr<QSystemTrayIcon> statusItem;
   // None until the popover is first shown.

@@ -14,4 +14,4 @@ target_link_libraries(brevio_shell
     brevio_ui
   PRIVATE brevio_flags)
 qt_add_resources(brevio_shell brevio_shell_icons PREFIX /brevio BASE ${PROJECT_SOURCE_DIR}/data
-  FILES ${PROJECT_SOURCE_DIR}/data/brevio.svg)
+  FILES ${PROJECT_SOURCE_DIR}/data/brevio.svg ${PROJECT_SOURCE_DIR}/data/brevio-symbolic.svg)

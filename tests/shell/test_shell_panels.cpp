@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QImage>
 #include <QTest>
 
 #include "OtherClient.h"
@@ -106,6 +107,26 @@ class PanelsTest : public QObject {
     QVERIFY2(free.width() == ShellDriver::screenGeometry().width() &&
                  free.height() >= ShellDriver::screenGeometry().height() - thickness,
              qPrintable(text(free)));
+  }
+
+  // Xfce's StatusNotifierItem tray draws a monochrome icon (the symbolic variant); an
+  // XEmbed tray (trayer, i3bar) shows the full-colour one. Read from the screen.
+  void theTrayShowsTheIconItsKindExpects() {
+    const QImage screen(ShellDriver::screenshot(QStringLiteral("panels-%1-tray-icon").arg(setup)));
+    QVERIFY(!screen.isNull());
+    const QImage shown = screen.copy(icon);
+    int coloured = 0, drawn = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        if (c.hsvSaturation() > 90 && c.value() > 60) ++coloured;
+        if (c != shown.pixelColor(0, 0)) ++drawn;
+      }
+    QVERIFY2(drawn > 10, "no icon drawn");
+    if (setup == u"xfce")
+      QVERIFY2(coloured == 0, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured)));
+    else
+      QVERIFY2(coloured > 20, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured)));
   }
 
   // Nothing tells where a StatusNotifierItem's icon is before it is clicked: the panel's end.
