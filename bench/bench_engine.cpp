@@ -7,10 +7,13 @@
 // context parameters and the same sampler chain as LlamaEngine, no text
 // handling, so "ours / bare" is what the engine adds to every token.
 // With --notes, a text of 25 sections summarized, then again in another style
-// (its section notes kept), beside the final pass alone.
+// (its section notes kept), beside the final pass alone; with --parallel-notes
+// the same first pass as parallel sequences of one context.
 #include <llama.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -93,8 +96,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // The first summary of a 25-section text (the first pass reads ten of them),
 // the same text in another style, and that request's final pass alone.
-int notes(const QString& model) {
-  LlamaEngine& engine = LlamaEngine::shared();
+QString longText() {
   QString text;
   for (int section = 0; section < 25; ++section) {
     QString part;
@@ -104,6 +106,123 @@ int notes(const QString& model) {
                   .arg(i);
     text += part + u'\n';
   }
+  return text;
+}
+
+long peakKilobytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return 0;
+}
+
+// The same first pass as parallel sequences of one llama.cpp context: the ten
+// kept sections' prompts decoded into sequences of their own, then one batch
+// a step holding each unfinished sequence's next token, each sequence with
+// the engine's sampler chain seeded as it is.
+int parallelNotes(const char* path) {
+  llama_log_set(silence, nullptr);
+  llama_backend_init();
+  const QStringList all = Brevio::chunks(Brevio::normalize(longText()), Brevio::sectionSize);
+  std::vector<std::vector<llama_token>> prompts;
+  llama_model_params mp = llama_model_default_params();
+  mp.n_gpu_layers = 0;
+  llama_model* model = llama_model_load_from_file(path, mp);
+  if (!model) return 1;
+  const llama_vocab* vocab = llama_model_get_vocab(model);
+  size_t cells = 0;
+  for (int i = 0; i < Brevio::mostSections; ++i) {
+    const QString section = all[static_cast<qsizetype>(i * (static_cast<double>(all.size()) / 10.0))];
+    const QByteArray prompt = LlamaEngine::chatPrompt(Brevio::systemMessage, Brevio::sectionRequest + section).toUtf8();
+    std::vector<llama_token> ids(static_cast<size_t>(prompt.size()) + 16);
+    ids.resize(static_cast<size_t>(llama_tokenize(vocab, prompt.constData(), static_cast<int32_t>(prompt.size()),
+                                                  ids.data(), static_cast<int32_t>(ids.size()), false, true)));
+    cells += ids.size() + Brevio::sectionNoteTokens;
+    prompts.push_back(std::move(ids));
+  }
+  const auto started = std::chrono::steady_clock::now();
+  llama_context_params cp = llama_context_default_params();
+  cp.n_ctx = static_cast<uint32_t>((cells + 255) / 256 * 256);
+  cp.n_batch = LlamaEngine::contextLength;
+  cp.n_seq_max = static_cast<uint32_t>(prompts.size());
+  cp.kv_unified = true;
+  cp.n_threads = cp.n_threads_batch = LlamaEngine::threadCount();
+  llama_context* ctx = llama_init_from_model(model, cp);
+  if (!ctx) return 1;
+  const auto n = static_cast<int32_t>(prompts.size());
+  llama_batch batch = llama_batch_init(static_cast<int32_t>(cp.n_batch), 0, 1);
+  auto add = [&batch](llama_token t, llama_pos pos, llama_seq_id seq, bool logits) {
+    const int32_t i = batch.n_tokens++;
+    batch.token[i] = t;
+    batch.pos[i] = pos;
+    batch.n_seq_id[i] = 1;
+    batch.seq_id[i][0] = seq;
+    batch.logits[i] = logits;
+  };
+  std::vector<llama_sampler*> chains;
+  std::vector<int32_t> at(static_cast<size_t>(n));  // each sequence's logits row in the last batch
+  for (int32_t seq = 0; seq < n; ++seq) {
+    const auto& ids = prompts[static_cast<size_t>(seq)];
+    for (size_t done = 0; done < ids.size();) {
+      batch.n_tokens = 0;
+      const size_t end = std::min(ids.size(), done + cp.n_batch);
+      for (size_t i = done; i < end; ++i) add(ids[i], static_cast<llama_pos>(i), seq, i + 1 == ids.size());
+      if (llama_decode(ctx, batch) != 0) return 1;
+      done = end;
+    }
+    at[static_cast<size_t>(seq)] = -1;  // the batch's last row
+    llama_sampler* chain = llama_sampler_chain_init(llama_sampler_chain_default_params());
+    llama_sampler_chain_add(chain, llama_sampler_init_top_k(40));
+    llama_sampler_chain_add(chain, llama_sampler_init_top_p(0.9f, 1));
+    llama_sampler_chain_add(chain, llama_sampler_init_temp(0.3f));
+    llama_sampler_chain_add(chain, llama_sampler_init_dist(1234));
+    chains.push_back(chain);
+    // Its first token now, while its logits are the context's last.
+    const llama_token first = llama_sampler_sample(chain, ctx, -1);
+    prompts[static_cast<size_t>(seq)].push_back(first);
+  }
+  const double promptSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::vector<int> made(static_cast<size_t>(n), 1);
+  std::vector<bool> active(static_cast<size_t>(n), true);
+  for (int32_t seq = 0; seq < n; ++seq)
+    if (llama_vocab_is_eog(vocab, prompts[static_cast<size_t>(seq)].back())) active[static_cast<size_t>(seq)] = false;
+  int generated = n;
+  for (;;) {
+    batch.n_tokens = 0;
+    for (int32_t seq = 0; seq < n; ++seq) {
+      if (!active[static_cast<size_t>(seq)]) continue;
+      const auto& ids = prompts[static_cast<size_t>(seq)];
+      at[static_cast<size_t>(seq)] = batch.n_tokens;
+      add(ids.back(), static_cast<llama_pos>(ids.size() - 1), seq, true);
+    }
+    if (batch.n_tokens == 0) break;
+    if (llama_decode(ctx, batch) != 0) return 1;
+    for (int32_t seq = 0; seq < n; ++seq) {
+      const auto s = static_cast<size_t>(seq);
+      if (!active[s]) continue;
+      const llama_token next = llama_sampler_sample(chains[s], ctx, at[s]);
+      ++made[s];
+      ++generated;
+      prompts[s].push_back(next);
+      if (llama_vocab_is_eog(vocab, next) || made[s] >= Brevio::sectionNoteTokens) active[s] = false;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf(
+      "parallel first pass %.1f s (prompts %.1f s, %d notes of %d tokens in all, context of %u cells), "
+      "peak memory %ld MB\n",
+      seconds, promptSeconds, n, generated, cp.n_ctx, peakKilobytes() / 1024);
+  for (llama_sampler* chain : chains) llama_sampler_free(chain);
+  llama_batch_free(batch);
+  llama_free(ctx);
+  llama_model_free(model);
+  return 0;
+}
+
+int notes(const QString& model) {
+  LlamaEngine& engine = LlamaEngine::shared();
+  const QString text = longText();
   QString finalUser;
   int finalBudget = 0;
   const Brevio::Generate generate = [&](const QString&, const QString& system, const QString& user, int maxTokens,
@@ -125,7 +244,8 @@ int notes(const QString& model) {
       text, Brevio::SummaryMode::bullets, Brevio::SummaryLength::balanced, token, status, [](const QString&) {},
       generate, &cache);
   const double first = secondsSince(started);
-  std::printf("notes first summary %.1f s, its first pass (10 of 25 sections, sequential) %.1f s\n", first, firstPass);
+  std::printf("notes first summary %.1f s, its first pass (10 of 25 sections, sequential) %.1f s, peak memory %ld MB\n",
+              first, firstPass, peakKilobytes() / 1024);
   started = std::chrono::steady_clock::now();
   Brevio::run(
       text, Brevio::SummaryMode::tldr, Brevio::SummaryLength::balanced, token, [](const QString&) {},
@@ -148,6 +268,7 @@ int main(int argc, char** argv) {
   const int repetitions = std::atoi(argv[2]);
   if (argc == 4 && std::strcmp(argv[3], "--bare") == 0) return bare(argv[1], repetitions);
   if (argc == 4 && std::strcmp(argv[3], "--notes") == 0) return notes(QString::fromLocal8Bit(argv[1]));
+  if (argc == 4 && std::strcmp(argv[3], "--parallel-notes") == 0) return parallelNotes(argv[1]);
   QStringList tests;
   for (int i = 3; i < argc; ++i) tests.append(QString::fromLocal8Bit(argv[i]));
   if (tests.isEmpty()) tests = {QStringLiteral("pp512"), QStringLiteral("pp2048"), QStringLiteral("tg128")};

@@ -80,6 +80,7 @@ BREVIO_SETTER(setUrlString, urlString_, const QString&, urlStringChanged)
 BREVIO_SETTER(setOutput, output_, const QString&, outputChanged)
 BREVIO_SETTER(setIsWorking, isWorking_, bool, isWorkingChanged)
 BREVIO_SETTER(setStatus, status_, const QString&, statusChanged)
+BREVIO_SETTER(setCoverage, coverage_, const QString&, coverageChanged)
 #undef BREVIO_SETTER
 
 // An error is about what the user had in front of them: another source text or
@@ -96,10 +97,7 @@ void AppState::setSourceText(const QString& value) {
   sourceText_ = value;
   // Notes of another text are of no use again: their memory goes with it.
   notes_->clear();
-  if (!coverage_.isEmpty()) {
-    coverage_.clear();
-    Q_EMIT coverageChanged();
-  }
+  setCoverage(QString());
   Q_EMIT sourceTextChanged();
   setErrorMessage(QString());
 }
@@ -174,11 +172,7 @@ bool AppState::summarize() {
   const Brevio::Generate generate = generate_;
   const std::shared_ptr<NoteCache> notes = notes_;
   const auto covered = Brevio::coverage(Brevio::normalize(text));
-  const QString coverage = covered ? Brevio::coverageText(*covered) : QString();
-  if (coverage_ != coverage) {
-    coverage_ = coverage;
-    Q_EMIT coverageChanged();
-  }
+  setCoverage(covered ? Brevio::coverageText(*covered) : QString());
 
   // Each callback value becomes its own main-thread task that checks the token
   // just before writing, so nothing of a superseded request reaches the fields.

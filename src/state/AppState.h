@@ -93,6 +93,7 @@ class AppState : public QObject {
   void setOutput(const QString& value);
   void setIsWorking(bool value);
   void setStatus(const QString& value);
+  void setCoverage(const QString& value);
   // A null string means none.
   void setErrorMessage(const QString& value);
   void setToast(const QString& value);

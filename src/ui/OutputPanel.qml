@@ -192,7 +192,8 @@ ColumnLayout {
             horizontalAlignment: Text.AlignHCenter
             text: AppState.toast !== "" ? AppState.toast
                 : (AppState.isWorking && AppState.output !== "") ? AppState.status
-                : (AppState.output !== "" && AppState.coverage !== "") ? AppState.coverage : " "
+                : (AppState.output !== "" && AppState.errorMessage === "" && AppState.coverage !== "")
+                    ? AppState.coverage : " "
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font: Theme.caption

@@ -103,6 +103,22 @@ const QList<Shot> shots = {
        s.setStatus(QStringLiteral("Summarizing…"));
        s.setOutput(sampleOutput.left(90));
      }},
+    {"main-reading",
+     [](AppState& s, ModelManager& m) {
+       ready(m);
+       s.setSourceText(sampleSource);
+       s.setSourceLabel(QStringLiteral("Clipboard"));
+       s.setIsWorking(true);
+       s.setStatus(QStringLiteral("Reading part 3 of 10… 40 %"));
+     }},
+    {"main-output-sampled",
+     [](AppState& s, ModelManager& m) {
+       ready(m);
+       s.setSourceText(sampleSource);
+       s.setSourceLabel(QStringLiteral("annual-report.pdf"));
+       s.setOutput(sampleOutput);
+       s.setCoverage(QStringLiteral("The summary covers 10 sampled parts of 25."));
+     }},
     {"main-output",
      [](AppState& s, ModelManager& m) {
        ready(m);

@@ -259,19 +259,28 @@ class TestMainViews : public QObject {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("actions");
     QTest::addColumn<QString>("statusLine");
+    QTest::addColumn<QString>("coverage");
     const QString out = QStringLiteral("- **Done**");
     const QString none;
-    QTest::newRow("nothing") << none << none << false << none << "placeholder" << false << " ";
-    QTest::newRow("waiting for the first token") << none << none << true << none << "progress" << false << " ";
-    QTest::newRow("streaming") << none << out << true << none << "outputScroll" << false << "Summarizing…";
-    QTest::newRow("finished") << none << out << false << none << "outputScroll" << true << " ";
+    const QString sampled = QStringLiteral("The summary covers 10 sampled parts of 25.");
+    QTest::newRow("nothing") << none << none << false << none << "placeholder" << false << " " << none;
+    QTest::newRow("waiting for the first token") << none << none << true << none << "progress" << false << " " << none;
+    QTest::newRow("streaming") << none << out << true << none << "outputScroll" << false << "Summarizing…" << none;
+    QTest::newRow("finished") << none << out << false << none << "outputScroll" << true << " " << none;
     // The actions never act on a summary the error hides.
-    QTest::newRow("error over output") << "Failed." << out << false << none << "errorText" << false << " ";
-    QTest::newRow("error while working") << "Failed." << out << true << none << "errorText" << false << "Summarizing…";
+    QTest::newRow("error over output") << "Failed." << out << false << none << "errorText" << false << " " << none;
+    QTest::newRow("error while working") << "Failed." << out << true << none << "errorText" << false << "Summarizing…"
+                                         << none;
     QTest::newRow("toast over status") << none << out << true << "Markdown copied"
-                                       << "outputScroll" << false << "Markdown copied";
+                                       << "outputScroll" << false << "Markdown copied" << none;
     QTest::newRow("toast when finished") << none << out << false << "Clipboard replaced"
-                                         << "outputScroll" << true << "Clipboard replaced";
+                                         << "outputScroll" << true << "Clipboard replaced" << none;
+    // A sampled text's summary says how much it covers, once it is finished.
+    QTest::newRow("finished, sampled") << none << out << false << none << "outputScroll" << true << sampled << sampled;
+    QTest::newRow("streaming, sampled") << none << out << true << none << "outputScroll" << false << "Summarizing…"
+                                        << sampled;
+    QTest::newRow("error over a sampled output")
+        << "Failed." << out << false << none << "errorText" << false << " " << sampled;
   }
   void outputPanelPrecedence() {
     QFETCH(QString, error);
@@ -281,6 +290,8 @@ class TestMainViews : public QObject {
     QFETCH(QString, shown);
     QFETCH(bool, actions);
     QFETCH(QString, statusLine);
+    QFETCH(QString, coverage);
+    state.setCoverage(coverage);
     state.setErrorMessage(error.isEmpty() ? QString() : error);
     state.setOutput(output);
     state.setIsWorking(working);
@@ -294,6 +305,7 @@ class TestMainViews : public QObject {
       QCOMPARE(isUsable(QString::fromLatin1(button)), actions);
     QCOMPARE(text(item(QStringLiteral("statusLine"))), statusLine);
     state.setIsWorking(false);
+    state.setCoverage(QString());
   }
 
   // Clear empties text, label and output, and the error about them goes too; the editor
