@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <uchardet.h>
 #include <unistd.h>
 
 #include <QByteArrayView>
 #include <QFile>
 #include <QStringDecoder>
 #include <cerrno>
+#include <memory>
 
 namespace Input {
 
@@ -126,6 +128,30 @@ std::optional<QByteArray> readStream(int fd, qint64 limit, bool* tooLarge) {
   return buffer;
 }
 
+QByteArray detectedEncoding(QByteArrayView bytes) {
+  std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(uchardet_new(),
+                                                                                          uchardet_delete);
+  if (!detector) return {};
+  // The detector settles long before this; the rest of a large file would only cost time.
+  const QByteArrayView sample = bytes.first(std::min<qsizetype>(bytes.size(), qsizetype(1) << 20));
+  if (uchardet_handle_data(detector.get(), sample.data(), size_t(sample.size())) != 0) return {};
+  uchardet_data_end(detector.get());
+  const QByteArray name(uchardet_get_charset(detector.get()));
+  // Bare Latin-1 is what the detector says when it knows nothing better; the text
+  // is then nearly always Windows-1252 (its quotes, dashes and euro sign).
+  if (name.isEmpty() || name.compare("ISO-8859-1", Qt::CaseInsensitive) == 0 ||
+      name.compare("ASCII", Qt::CaseInsensitive) == 0 || name.startsWith("UTF"))
+    return "windows-1252";
+  return name;
+}
+
+QString decodeLegacy(QByteArrayView bytes) {
+  QStringDecoder decoder(detectedEncoding(bytes).constData(), QStringDecoder::Flag::Stateless);
+  if (!decoder.isValid()) decoder = QStringDecoder("windows-1252", QStringDecoder::Flag::Stateless);
+  if (!decoder.isValid()) return QString::fromLatin1(bytes);
+  return decoder.decode(bytes);
+}
+
 QString decodeText(QByteArray&& bytes) {
   const QByteArrayView view(bytes);
   QString text;
@@ -135,10 +161,24 @@ QString decodeText(QByteArray&& bytes) {
   } else {
     const QByteArrayView body = view.startsWith("\xEF\xBB\xBF") ? view.sliced(3) : view;
     // Checked first, so the text is made once, in its final form.
-    text = body.isValidUtf8() ? QString::fromUtf8(body) : QString::fromLatin1(body);
+    text = body.isValidUtf8() ? QString::fromUtf8(body) : decodeLegacy(body);
   }
   bytes = QByteArray();
   return text;
+}
+
+bool looksBinary(QByteArrayView bytes) {
+  if (bytes.isValidUtf8()) return false;
+  // Text in any single- or double-byte encoding has next to no control characters
+  // besides tabs, line ends, form feeds and escapes; compressed or random bytes have
+  // about one in ten.
+  const QByteArrayView sample = bytes.first(std::min<qsizetype>(bytes.size(), 65536));
+  qsizetype control = 0;
+  for (const char c : sample) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1B) ++control;
+  }
+  return control * 100 > sample.size();
 }
 
 }  // namespace Input

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <optional>
 
@@ -63,8 +64,17 @@ class File {
 std::optional<QByteArray> readStream(int fd, qint64 limit, bool* tooLarge);
 
 // Bytes as text, one rule for every source: a UTF-16 byte-order mark means UTF-16;
-// a UTF-8 one is dropped; valid UTF-8 is UTF-8; anything else is Latin-1 (every byte
-// a character). Consumes `bytes` so no third copy is held.
+// a UTF-8 one is dropped; valid UTF-8 is UTF-8; anything else is in the encoding the
+// detector (uchardet) names, Windows-1252 where it finds nothing better. Consumes
+// `bytes` so no third copy is held.
 QString decodeText(QByteArray&& bytes);
+
+// The encoding uchardet finds for bytes that are not UTF-8 ("SHIFT_JIS",
+// "WINDOWS-1250", …), "windows-1252" where it finds nothing better.
+QByteArray detectedEncoding(QByteArrayView bytes);
+
+// True for bytes that are no text in any encoding: not UTF-8 and more than one
+// in a hundred control characters (compressed data, random bytes).
+bool looksBinary(QByteArrayView bytes);
 
 }  // namespace Input

@@ -5,7 +5,12 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <QHash>
+#include <QStringList>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "core/AppError.h"
 #include "sources/OcrImage.h"
@@ -28,6 +33,40 @@ struct Recogniser {
   bool ready = false;
 };
 
+std::mutex hintLock;
+QString pendingHint;
+bool hintGiven = false;
+
+void offerHint(const QString& hint) {
+  const std::lock_guard<std::mutex> lock(hintLock);
+  if (hintGiven) return;
+  hintGiven = true;
+  pendingHint = hint;
+}
+
+// The Tesseract data of the desktop's languages that is installed, then English;
+// the first recognition without some of it says once which packages add it.
+std::string languagesOf(tesseract::TessBaseAPI& api) {
+  std::vector<std::string> installed;
+  api.GetAvailableLanguagesAsVector(&installed);
+  const std::set<std::string> available(installed.begin(), installed.end());
+  QStringList chosen, missing;
+  for (const QString& code : OCR::desktopLanguages()) {
+    if (code == u"eng" || chosen.contains(code) || missing.contains(code)) continue;
+    (available.count(code.toStdString()) ? chosen : missing).append(code);
+  }
+  if (!missing.isEmpty()) {
+    QStringList packages;
+    for (const QString& code : missing)
+      packages << QStringLiteral("tesseract-ocr-") + QString(code).replace(u'_', u'-').toLower();
+    offerHint(QStringLiteral("Install %1 so that text recognition reads your %2 too.")
+                  .arg(packages.join(QStringLiteral(", ")),
+                       missing.size() == 1 ? QStringLiteral("language") : QStringLiteral("languages")));
+  }
+  chosen.append(QStringLiteral("eng"));
+  return chosen.join(u'+').toStdString();
+}
+
 // Initialising costs about a tenth of a second, so each thread keeps one.
 tesseract::TessBaseAPI& recogniser() {
   thread_local Recogniser own;
@@ -37,6 +76,10 @@ tesseract::TessBaseAPI& recogniser() {
     own.api.SetVariable("debug_file", "/dev/null");
     if (own.api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
       throw AppError(QStringLiteral("Text recognition could not start: the English language data is missing."));
+    const std::string languages = languagesOf(own.api);
+    if (languages != "eng" && own.api.Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0 &&
+        own.api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+      throw AppError(QStringLiteral("Text recognition could not start: the English language data is missing."));
     own.ready = true;
   }
   return own.api;
@@ -45,6 +88,53 @@ tesseract::TessBaseAPI& recogniser() {
 }  // namespace
 
 namespace OCR {
+
+QStringList desktopLanguages() {
+  // Tesseract's names for the languages of the locale's two- and three-letter codes.
+  static const QHash<QString, QString> names{
+      {u"de"_qs, u"deu"_qs},        {u"fr"_qs, u"fra"_qs},        {u"es"_qs, u"spa"_qs},
+      {u"it"_qs, u"ita"_qs},        {u"pt"_qs, u"por"_qs},        {u"nl"_qs, u"nld"_qs},
+      {u"pl"_qs, u"pol"_qs},        {u"cs"_qs, u"ces"_qs},        {u"sk"_qs, u"slk"_qs},
+      {u"sl"_qs, u"slv"_qs},        {u"hr"_qs, u"hrv"_qs},        {u"sr"_qs, u"srp"_qs},
+      {u"ru"_qs, u"rus"_qs},        {u"uk"_qs, u"ukr"_qs},        {u"be"_qs, u"bel"_qs},
+      {u"bg"_qs, u"bul"_qs},        {u"el"_qs, u"ell"_qs},        {u"tr"_qs, u"tur"_qs},
+      {u"sv"_qs, u"swe"_qs},        {u"da"_qs, u"dan"_qs},        {u"nb"_qs, u"nor"_qs},
+      {u"nn"_qs, u"nor"_qs},        {u"no"_qs, u"nor"_qs},        {u"fi"_qs, u"fin"_qs},
+      {u"hu"_qs, u"hun"_qs},        {u"ro"_qs, u"ron"_qs},        {u"et"_qs, u"est"_qs},
+      {u"lv"_qs, u"lav"_qs},        {u"lt"_qs, u"lit"_qs},        {u"ca"_qs, u"cat"_qs},
+      {u"eu"_qs, u"eus"_qs},        {u"gl"_qs, u"glg"_qs},        {u"ga"_qs, u"gle"_qs},
+      {u"is"_qs, u"isl"_qs},        {u"ja"_qs, u"jpn"_qs},        {u"ko"_qs, u"kor"_qs},
+      {u"zh_CN"_qs, u"chi_sim"_qs}, {u"zh_SG"_qs, u"chi_sim"_qs}, {u"zh_TW"_qs, u"chi_tra"_qs},
+      {u"zh_HK"_qs, u"chi_tra"_qs}, {u"zh"_qs, u"chi_sim"_qs},    {u"ar"_qs, u"ara"_qs},
+      {u"he"_qs, u"heb"_qs},        {u"fa"_qs, u"fas"_qs},        {u"hi"_qs, u"hin"_qs},
+      {u"bn"_qs, u"ben"_qs},        {u"th"_qs, u"tha"_qs},        {u"vi"_qs, u"vie"_qs},
+      {u"id"_qs, u"ind"_qs},        {u"ms"_qs, u"msa"_qs},        {u"en"_qs, u"eng"_qs}};
+  // LANGUAGE lists the user's languages in order; it counts only beside a locale
+  // other than C, as gettext has it.
+  QStringList locales;
+  QString locale;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    locale = qEnvironmentVariable(variable);
+    if (!locale.isEmpty()) break;
+  }
+  const bool plain =
+      locale.isEmpty() || locale == u"C" || locale.startsWith(QStringLiteral("C.")) || locale == u"POSIX";
+  if (!plain) locales = qEnvironmentVariable("LANGUAGE").split(u':', Qt::SkipEmptyParts);
+  locales.append(locale);
+  QStringList codes;
+  for (QString entry : locales) {
+    entry = entry.section(u'.', 0, 0).section(u'@', 0, 0);  // "de_DE.UTF-8@euro" → "de_DE"
+    if (entry.isEmpty() || entry == u"C" || entry == u"POSIX") continue;
+    const QString code = names.value(entry, names.value(entry.section(u'_', 0, 0)));
+    if (!code.isEmpty() && !codes.contains(code)) codes.append(code);
+  }
+  return codes;
+}
+
+QString takeLanguageHint() {
+  const std::lock_guard<std::mutex> lock(hintLock);
+  return std::exchange(pendingHint, QString());
+}
 
 Budget::Budget(CancelTokenPtr token, std::chrono::milliseconds time)
     : token(std::move(token)), time(time), deadline(std::chrono::steady_clock::now() + time) {}

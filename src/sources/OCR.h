@@ -2,12 +2,14 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <chrono>
 
 #include "core/CancelToken.h"
 
-// Text recognition with Tesseract's LSTM engine, English, dictionary on.
+// Text recognition with Tesseract's LSTM engine, dictionary on, in the desktop's
+// languages whose data is installed, and English.
 // Synchronous and safe on any thread: each thread keeps its own recogniser.
 namespace OCR {
 
@@ -28,6 +30,15 @@ class Budget {
   std::chrono::milliseconds time;
   std::chrono::steady_clock::time_point deadline;
 };
+
+// Tesseract's codes of the desktop's languages (LANGUAGE, then LC_ALL, LC_MESSAGES or
+// LANG), in the user's order: "deu", "chi_sim", … English among them only when named.
+QStringList desktopLanguages();
+
+// Once in a run of the program, after the first recognition that lacked the data of
+// one of the desktop's languages: the message naming the packages that add it
+// ("… install tesseract-ocr-deu …"). Empty every other time.
+QString takeLanguageHint();
 
 // The message when a request's recognition passes its deadline.
 QString tooLongMessage(const Budget& budget);

@@ -52,7 +52,12 @@ bool isSkippedDestination(const QByteArray& word) {
                                       "aftnsep",
                                       "aftnsepc",
                                       "expandedcolortbl",
-                                      "private"};
+                                      "private",
+                                      "sp",
+                                      "shprslt",
+                                      "annotation",
+                                      "atnid",
+                                      "atnauthor"};
   for (const char* name : names)
     if (word == name) return true;
   return false;
@@ -114,9 +119,15 @@ QStringDecoder decoderFor(qint64 codePage) {
   return QStringDecoder("windows-1252", QStringDecoder::Flag::Stateless);
 }
 
+// Ignorable destinations (\*) that hold text after all: footnotes and endnotes, and
+// a shape's instructions, whose text box (\shptxt) is a text frame of the page.
+bool isKeptDestination(const QByteArray& word) { return word == "footnote" || word == "shpinst" || word == "shptxt"; }
+
 struct Group {
-  bool skip = false;  // inside a destination that is not text
-  qint64 uc = 1;      // fallback characters after each \uN
+  bool skip = false;     // inside a destination that is not text
+  bool note = false;     // inside a footnote or endnote, read after the body
+  bool deleted = false;  // a tracked deletion
+  qint64 uc = 1;         // fallback characters after each \uN
 };
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -141,11 +152,15 @@ class Parser {
       const char c = in[at];
       if (c == '{') {
         ++at;
+        flush();
         stack.push_back(current);
         fallback = 0;
+        ignorable = false;
       } else if (c == '}') {
         ++at;
+        flush();
         fallback = 0;
+        ignorable = false;
         if (stack.empty()) break;
         current = stack.back();
         stack.pop_back();
@@ -157,7 +172,7 @@ class Parser {
         if (c == '\r' || c == '\n') continue;
         if (fallback > 0) {
           --fallback;
-        } else if (!current.skip) {
+        } else if (!current.skip && !current.deleted) {
           if (c == '\t')
             append(u'\t');
           else if (static_cast<unsigned char>(c) >= 0x20)
@@ -166,6 +181,8 @@ class Parser {
       }
     }
     flush();
+    // Notes follow the body, as a printed page has them.
+    if (!notes.isEmpty()) out += u'\n' + notes;
     return repairedSurrogates(out);
   }
 
@@ -207,19 +224,24 @@ class Parser {
       at += 2;
       if (fallback > 0)
         --fallback;
-      else if (!current.skip)
+      else if (!current.skip && !current.deleted)
         bytes.append(static_cast<char>(high * 16 + low));
       return;
     }
     if (next == '*') {
-      current.skip = true;
+      // The destination's own word says whether it is kept.
+      ignorable = true;
       return;
+    }
+    if (ignorable) {
+      ignorable = false;
+      current.skip = true;
     }
     if (fallback > 0) {
       --fallback;
       return;
     }
-    if (current.skip) return;
+    if (current.skip || current.deleted) return;
     switch (next) {
       case '\\':
       case '{':
@@ -230,7 +252,7 @@ class Parser {
         append(u'\u00A0');
         break;
       case '_':
-        append(u'\u2011');
+        append(u'-');  // a non-breaking hyphen is a hyphen to every later reader
         break;
       case '\n':
       case '\r':
@@ -250,20 +272,49 @@ class Parser {
       at += std::clamp<qint64>(hasParameter ? parameter : 0, 0, in.size() - at);
       return;
     }
+    if (ignorable) {
+      ignorable = false;
+      if (!isKeptDestination(word)) current.skip = true;
+    }
     if (current.skip) return;
+    if (word == "deleted") {
+      flush();
+      current.deleted = !hasParameter || parameter != 0;
+      return;
+    }
+    if (word == "plain") {
+      flush();
+      current.deleted = false;
+      return;
+    }
+    if (word == "footnote") {
+      flush();
+      current.note = true;
+      if (!target().isEmpty() && !target().endsWith(u'\n')) target().append(u'\n');
+      return;
+    }
     if (fallback > 0) {
       --fallback;
       return;
     }
+    if (current.deleted) {
+      if (word == "u" && hasParameter) fallback = current.uc;
+      return;
+    }
     if (word == "u" && hasParameter) {
       flush();
-      out.append(QChar(char16_t(((parameter % 65536) + 65536) % 65536)));
+      const char16_t unit = char16_t(((parameter % 65536) + 65536) % 65536);
+      // A soft hyphen only marks where a word may break; a non-breaking one is a hyphen.
+      if (unit == 0x2011)
+        target().append(u'-');
+      else if (unit != 0x00AD)
+        target().append(QChar(unit));
       fallback = current.uc;
     } else if (word == "uc" && hasParameter) {
       current.uc = std::clamp<qint64>(parameter, 0, 1 << 20);
     } else if (const char16_t* text = characterOf(word)) {
       flush();
-      out.append(QString::fromUtf16(text));
+      target().append(QString::fromUtf16(text));
     } else if (isSkippedDestination(word)) {
       current.skip = true;
     } else if (word == "NeXTGraphic") {
@@ -290,13 +341,15 @@ class Parser {
 
   void append(char16_t c) {
     flush();
-    out.append(QChar(c));
+    target().append(QChar(c));
   }
+
+  QString& target() { return current.note ? notes : out; }
 
   // Bytes of the code page are decoded together, so double-byte pages work.
   void flush() {
     if (bytes.isEmpty()) return;
-    out.append(decoder.decode(bytes));
+    target().append(decoder.decode(bytes));
     bytes.clear();
   }
 
@@ -319,7 +372,8 @@ class Parser {
   qint64 fallback = 0;  // fallback characters still to skip after \uN
   QByteArray bytes;
   QStringDecoder decoder;
-  QString out;
+  QString out, notes;
+  bool ignorable = false;  // a \* waits for its destination's word
 };
 
 bool isRtf(const QByteArray& data) {

@@ -160,6 +160,9 @@ class AppState : public QObject {
   void readSource(const QString& statusText, const QString& label, std::function<QString(const CancelToken&)> read);
   // Ends a source read still running (its tool stops, its result is dropped).
   void cancelSourceRead();
+  // What a reading thread tells the user beside its text (pages left out, recognition
+  // data missing), shown briefly on the main thread; safe from any thread.
+  void postNotice(const QString& message);
 
  Q_SIGNALS:
   void tabChanged();

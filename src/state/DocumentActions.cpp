@@ -1,5 +1,7 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "sources/DocumentReader.h"
 #include "state/AppState.h"
@@ -18,5 +20,21 @@ QString lastPathComponent(const QUrl& url) {
 void AppState::loadFile(const QUrl& url) {
   const QString name = lastPathComponent(url);
   readSource(QStringLiteral("Reading ") + name + QStringLiteral("…"), name,
-             [url] { return DocumentReader::read(url); });
+             [this, url] {
+               QString notice;
+               QString text = DocumentReader::read(url, {}, &notice);
+               if (!notice.isEmpty()) postNotice(notice);
+               return text;
+             });
+}
+
+void AppState::postNotice(const QString& message) {
+  // Posted to the application object, so a state object gone meanwhile is never touched.
+  const QPointer<AppState> self(this);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [self, message] {
+        if (self) self->flash(message);
+      },
+      Qt::QueuedConnection);
 }

@@ -65,10 +65,18 @@ QStringList Views::fileNameFilters() {
   const QStringList rtf{QStringLiteral("*.rtf")};
   const QStringList docx{QStringLiteral("*.docx")};
   const QStringList markdown{QStringLiteral("*.md"), QStringLiteral("*.markdown")};
-  const QStringList all = pdf + plain + rtf + images + text + docx + markdown;
+  const QStringList openDocument{QStringLiteral("*.odt"),  QStringLiteral("*.fodt"), QStringLiteral("*.odp"),
+                                 QStringLiteral("*.fodp"), QStringLiteral("*.ods"),  QStringLiteral("*.fods"),
+                                 QStringLiteral("*.ott")};
+  const QStringList epub{QStringLiteral("*.epub")};
+  const QStringList html{QStringLiteral("*.html"), QStringLiteral("*.htm"), QStringLiteral("*.xhtml")};
+  const QStringList all = pdf + openDocument + docx + epub + rtf + html + plain + markdown + images + text;
   return {
       filter(QStringLiteral("Documents"), all),
       filter(QStringLiteral("PDF"), pdf),
+      filter(QStringLiteral("OpenDocument"), openDocument),
+      filter(QStringLiteral("EPUB"), epub),
+      filter(QStringLiteral("Web pages"), html),
       filter(QStringLiteral("Plain text"), plain),
       filter(QStringLiteral("RTF"), rtf),
       filter(QStringLiteral("Images"), images),

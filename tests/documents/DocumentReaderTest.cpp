@@ -36,6 +36,15 @@ class DocumentReaderTest : public QObject {
   void unreadable_data();
   void unreadable();
   void unreadableWithoutPermission();
+  void documents_data();
+  void documents();
+  void openDocumentXml_data();
+  void openDocumentXml();
+  void flatOpenDocument();
+  void refused_data();
+  void refused();
+  void legacyEncodings_data();
+  void legacyEncodings();
   void images_data();
   void images();
   void brokenImage();
@@ -55,10 +64,12 @@ void DocumentReaderTest::plainText_data() {
       << "old.txt" << QByteArray("caf\xe9 cr\xe8me") << QStringLiteral("café crème");
   QTest::newRow("Markdown") << "README.md" << QByteArray("# Title\n") << QStringLiteral("# Title\n");
   QTest::newRow("CSV") << "data.csv" << QByteArray("a,b\n1,2\n") << QStringLiteral("a,b\n1,2\n");
-  QTest::newRow("HTML keeps its markup") << "page.html" << QByteArray("<p>Hi &amp; bye</p>")
-                                         << QStringLiteral("<p>Hi &amp; bye</p>");
-  QTest::newRow("legacy Word as Latin-1")
-      << "letter.doc" << QByteArray("\xd0\xcf\x11\xe0 Dear", 9) << QStringLiteral("ÐÏ\u0011à Dear");
+  QTest::newRow("Windows-1252 quotes, dash and euro") << "memo.txt"
+                                                      << QByteArray(
+                                                             "\x93"
+                                                             "Final\x94 \x96 \x80"
+                                                             "5 isn\x92t much")
+                                                      << QStringLiteral("“Final” – €5 isn’t much");
   QTest::newRow("no extension") << "Makefile" << QByteArray("all:\n\ttrue\n") << QStringLiteral("all:\n\ttrue\n");
   QTest::newRow("empty file") << "empty.txt" << QByteArray() << QString();
 }
@@ -69,6 +80,181 @@ void DocumentReaderTest::plainText() {
   QFETCH(QString, text);
   const QString path = dir.filePath(name);
   Fixtures::writeFile(path, bytes);
+  QCOMPARE(DocumentReader::read(QUrl::fromLocalFile(path)), text);
+}
+
+// What pandoc writes from one Markdown text, read back by content and name.
+void DocumentReaderTest::documents_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("rename");
+  QTest::newRow("ODT") << "story.odt" << QString();
+  QTest::newRow("EPUB") << "story.epub" << QString();
+  QTest::newRow("HTML") << "story.html" << QString();
+  QTest::newRow("Markdown as text") << "story.md" << QString();
+  QTest::newRow("ODT without its suffix") << "story.odt"
+                                          << "story";
+  QTest::newRow("EPUB named .txt") << "story.epub"
+                                   << "story.txt";
+  QTest::newRow("HTML named .txt") << "story.html"
+                                   << "page.txt";
+}
+
+void DocumentReaderTest::documents() {
+  QFETCH(QString, name);
+  QFETCH(QString, rename);
+  const QStringList paragraphs{
+      QStringLiteral("The lighthouse keeper counted the ships that passed the rocky northern cape every night."),
+      QStringLiteral("In the winter of that year the storms grew stronger and the lamp needed constant care."),
+      QStringLiteral("A young apprentice arrived from the mainland with letters, tools and a crate of oranges.")};
+  const QString markdown = dir.filePath(QStringLiteral("story.md"));
+  Fixtures::writeFile(markdown, ("# The Keeper\n\n" + paragraphs.join(QStringLiteral("\n\n")) + u'\n').toUtf8());
+  QString path = dir.filePath(name);
+  if (name != u"story.md")
+    QVERIFY(Fixtures::run(QStringLiteral("pandoc"),
+                          {QStringLiteral("--standalone"), QStringLiteral("--metadata"),
+                           QStringLiteral("title=The Keeper"), markdown, QStringLiteral("-o"), path}));
+  if (!rename.isEmpty()) {
+    QVERIFY(QFile::rename(path, dir.filePath(rename)));
+    path = dir.filePath(rename);
+  }
+  const QString text = DocumentReader::read(QUrl::fromLocalFile(path));
+  const double recall = Fixtures::recall(text, paragraphs.join(u'\n'));
+  QVERIFY2(recall == 1.0, qPrintable(QString::number(recall) + u'\n' + text));
+  QVERIFY2(!text.contains(u'<') && !text.contains(QStringLiteral("xml")), qPrintable(text));
+}
+
+// OpenDocument's XML as LibreOffice writes it.
+void DocumentReaderTest::openDocumentXml_data() {
+  QTest::addColumn<QString>("body");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("paragraphs, spaces, tabs, breaks")
+      << "<text:h>Title</text:h><text:p>a<text:s text:c=\"3\"/>b<text:tab/>c<text:line-break/>d</text:p>"
+      << "Title\na   b\tc\nd\n";
+  QTest::newRow("note after the body, without its citation")
+      << "<text:p>Signed<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+         "<text:note-body><text:p>A disputed date.</text:p></text:note-body></text:note> in spring.</text:p>"
+      << "Signed in spring.\n\nA disputed date.\n";
+  QTest::newRow("tracked deletion and comment left out")
+      << "<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion><text:p>ten</text:p>"
+         "</text:deletion></text:changed-region></text:tracked-changes><text:p>The price is <text:change "
+         "text:change-id=\"c1\"/>twelve<office:annotation><text:p>why?</text:p></office:annotation>.</text:p>"
+      << "The price is twelve.\n";
+  QTest::newRow("spreadsheet rows and cells")
+      << "<table:table><table:table-row><table:table-cell><text:p>Name</text:p></table:table-cell><table:table-cell>"
+         "<text:p>Total</text:p></table:table-cell><table:table-cell table:number-columns-repeated=\"1000\"/>"
+         "</table:table-row><table:table-row><table:table-cell><text:p>Ann</text:p></table:table-cell>"
+         "<table:table-cell><text:p>12</text:p></table:table-cell></table:table-row></table:table>"
+      << "Name\tTotal\nAnn\t12\n\n";
+  QTest::newRow("slides, without speaker notes")
+      << "<draw:page><draw:frame><draw:text-box><text:p>First slide</text:p></draw:text-box></draw:frame>"
+         "<presentation:notes><draw:frame><draw:text-box><text:p>Say hello</text:p></draw:text-box></draw:frame>"
+         "</presentation:notes></draw:page><draw:page><draw:frame><draw:text-box><text:p>Second slide</text:p>"
+         "</draw:text-box></draw:frame></draw:page>"
+      << "First slide\n\nSecond slide\n\n";
+  QTest::newRow("soft and non-breaking hyphens")
+      << QStringLiteral("<text:p>docu\u00ADment is well\u2011known</text:p>") << "document is well-known\n";
+}
+
+void DocumentReaderTest::openDocumentXml() {
+  QFETCH(QString, body);
+  QFETCH(QString, text);
+  const QString xml = QStringLiteral(
+                          "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+                          "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                          "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\">"
+                          "<office:body><office:text>") +
+                      body + QStringLiteral("</office:text></office:body></office:document-content>");
+  QCOMPARE(DocumentReader::openDocumentText(xml), text);
+}
+
+// A flat ODT, its meta data and styles (headers, footers) left out.
+void DocumentReaderTest::flatOpenDocument() {
+  const QString path = dir.filePath(QStringLiteral("letter.fodt"));
+  Fixtures::writeFile(path,
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+                      "office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+                      " <office:meta><meta:title xmlns:meta=\"m\">Meta title</meta:title></office:meta>\n"
+                      " <office:master-styles><style:master-page><style:header><text:p>Page header</text:p>"
+                      "</style:header></style:master-page></office:master-styles>\n"
+                      " <office:body>\n  <office:text>\n   <text:p>Dear committee,</text:p>\n"
+                      "   <text:p>the budget was approved.</text:p>\n  </office:text>\n </office:body>\n"
+                      "</office:document>\n");
+  QCOMPARE(DocumentReader::read(QUrl::fromLocalFile(path)),
+           QStringLiteral("Dear committee,\nthe budget was approved.\n"));
+}
+
+// No text and no document we know, whatever the name: never read as text.
+void DocumentReaderTest::refused_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("bytes");
+  QByteArray random(20000, Qt::Uninitialized);
+  quint32 seed = 2463534242u;
+  for (char& byte : random) {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;  // xorshift: the same bytes every run
+    byte = char(seed >> 24);
+  }
+  QTest::newRow("random bytes") << "noise.txt" << random;
+  QTest::newRow("random bytes, no name") << "noise" << random;
+  QTest::newRow("gzip") << "notes.txt.gz" << QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03" + random.left(200));
+  QTest::newRow("legacy Word (OLE)") << "letter.doc"
+                                     << QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + random.left(500);
+  QTest::newRow("ELF program") << "tool"
+                               << QByteArray(
+                                      "\x7f"
+                                      "ELF\x02\x01\x01") +
+                                      random.left(300);
+}
+
+void DocumentReaderTest::refused() {
+  QFETCH(QString, name);
+  QFETCH(QByteArray, bytes);
+  const QString path = dir.filePath(name);
+  Fixtures::writeFile(path, bytes);
+  QCOMPARE(Fixtures::errorOf(path), QStringLiteral("Unsupported file type."));
+}
+
+// Text in the legacy encodings of Linux desktops, as iconv writes it.
+void DocumentReaderTest::legacyEncodings_data() {
+  QTest::addColumn<QString>("encoding");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("Windows-1252")
+      << "WINDOWS-1252"
+      << QStringLiteral("“Smart quotes” cost €5 — it’s the owner’s café.\nThe committee’s “final” report.\n");
+  QTest::newRow("CP1250") << "CP1250"
+                          << QStringLiteral(
+                                 "Příliš žluťoučký kůň úpěl ďábelské ódy. Čeština je krásný jazyk, řekl učitel.\n"
+                                 "Žádné nové zprávy z úřadu.\n");
+  QTest::newRow("ISO-8859-2") << "ISO-8859-2"
+                              << QStringLiteral(
+                                     "Zażółć gęślą jaźń. Pchnąć w tę łódź jeża lub ośm skrzyń fig.\n"
+                                     "Łódź jest dużym miastem w środkowej Polsce.\n");
+  QTest::newRow("Shift_JIS") << "SHIFT_JIS"
+                             << QStringLiteral(
+                                    "日本語のテキストです。東京は大きな都市です。今日は良い天気ですね。\n"
+                                    "私は毎朝コーヒーを飲みます。\n");
+  QTest::newRow("KOI8-R") << "KOI8-R"
+                          << QStringLiteral(
+                                 "Съешь же ещё этих мягких французских булок, да выпей чаю.\n"
+                                 "Москва - столица России.\n");
+}
+
+void DocumentReaderTest::legacyEncodings() {
+  QFETCH(QString, encoding);
+  QFETCH(QString, text);
+  const QString utf8 = dir.filePath(QStringLiteral("utf8.txt"));
+  Fixtures::writeFile(utf8, text.toUtf8());
+  QByteArray encoded;
+  QVERIFY(Fixtures::run(QStringLiteral("iconv"),
+                        {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), encoding, utf8},
+                        QString(), &encoded));
+  QVERIFY(!QByteArrayView(encoded).isValidUtf8());
+  const QString path = dir.filePath(QStringLiteral("legacy.txt"));
+  Fixtures::writeFile(path, encoded);
   QCOMPARE(DocumentReader::read(QUrl::fromLocalFile(path)), text);
 }
 

@@ -18,7 +18,7 @@ const char* const markdown =
     "<w:p><w:r><w:t>Line one</w:t></w:r><w:r><w:br/></w:r><w:r><w:t>line two</w:t></w:r></w:p>"
     "<w:p><w:r><w:t>Before</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r><w:r><w:t>after</w:t></w:r></w:p>\n"
     "```\n";
-const QString markdownText = QStringLiteral("Fish & chips\nName\tValue\nLine one\nline two\nBeforeafter\n");
+const QString markdownText = QStringLiteral("Fish & chips\nName\tValue\nLine one\nline two\nBefore\nafter\n");
 
 }  // namespace
 
@@ -33,6 +33,9 @@ class DocxTest : public QObject {
   void unreadable_data();
   void unreadable();
   void encryptedArchiveNeverWaitsForAPassword();
+  void footnotesFollowTheBody();
+  void otherArchivesRefused_data();
+  void otherArchivesRefused();
   void xml_data();
   void xml();
 
@@ -147,33 +150,103 @@ void DocxTest::encryptedArchiveNeverWaitsForAPassword() {
   QCOMPARE(QString::fromUtf8(output), QStringLiteral("Could not read the DOCX file."));
 }
 
+void DocxTest::footnotesFollowTheBody() {
+  const QString path = pandoc(QStringLiteral("notes.docx"),
+                              "The treaty was signed in spring.[^1] It ended the war.[^2]\n\n"
+                              "[^1]: The date is disputed by historians.\n[^2]: At least on paper.\n");
+  QVERIFY(!path.isEmpty());
+  const QString text = DocumentReader::read(QUrl::fromLocalFile(path));
+  QVERIFY2(Fixtures::recall(text, QStringLiteral("The treaty was signed in spring. It ended the war. "
+                                                 "The date is disputed by historians. At least on paper.")) == 1.0,
+           qPrintable(text));
+}
+
+// A ZIP archive that holds no document we read is no text, whatever it is called.
+void DocxTest::otherArchivesRefused_data() {
+  QTest::addColumn<QString>("path");
+  QTest::newRow("presentation (pptx)") << zip(QStringLiteral("slides.pptx"), QStringLiteral("ppt/slides/slide1.xml"),
+                                              "<p:sld><a:t>Slide text</a:t></p:sld>");
+  QTest::newRow("spreadsheet (xlsx)") << zip(QStringLiteral("book.xlsx"), QStringLiteral("xl/sharedStrings.xml"),
+                                             "<sst><si><t>Cell</t></si></sst>");
+  QTest::newRow("plain ZIP named .txt") << zip(QStringLiteral("archive.txt"), QStringLiteral("notes.txt"),
+                                               "Some notes");
+  QTest::newRow("OpenDocument drawing") << zip(QStringLiteral("drawing.odg"), QStringLiteral("mimetype"),
+                                               "application/vnd.oasis.opendocument.graphics");
+}
+
+void DocxTest::otherArchivesRefused() {
+  QFETCH(QString, path);
+  QVERIFY(!path.isEmpty());
+  QCOMPARE(Fixtures::errorOf(path), QStringLiteral("Unsupported file type."));
+}
+
 void DocxTest::xml_data() {
   QTest::addColumn<QString>("xml");
   QTest::addColumn<QString>("text");
-  QTest::newRow("paragraph ends") << "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p>"
+  const auto body = [](const char* content) -> QString {
+    return QStringLiteral("<?xml version=\"1.0\"?><w:document><w:body>") + QString::fromUtf8(content) +
+           QStringLiteral("</w:body></w:document>");
+  };
+  QTest::newRow("paragraph ends") << body("<w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p>")
                                   << "a\nb\n";
-  QTest::newRow("empty paragraph") << "<w:p/><w:p></w:p>"
-                                   << "\n";
-  QTest::newRow("tab and tab stop") << "<w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs>x<w:tab/>y"
-                                    << "x\ty";
-  QTest::newRow("plain break") << "one<w:br/>two"
-                               << "one\ntwo";
-  QTest::newRow("break with attributes vanishes") << "one<w:br w:type=\"page\"/>two"
-                                                  << "onetwo";
-  QTest::newRow("replacements are case-sensitive") << "one<W:BR/>two</W:P>"
-                                                   << "onetwo";
-  QTest::newRow("entities decoded after tags go") << "Fish &amp; chips &lt;b&gt;"
-                                                  << "Fish & chips <b>";
-  QTest::newRow("tag across lines") << "a<w:t\nxml:space=\"preserve\">b"
-                                    << "ab";
-  QTest::newRow("empty angle brackets stay") << "a <> b"
-                                             << "a <> b";
-  QTest::newRow("unclosed bracket stays") << "x < y"
-                                          << "x < y";
-  QTest::newRow("bracket inside a tag") << "a<<w:t>b"
-                                        << "ab";
-  QTest::newRow("declaration") << "<?xml version=\"1.0\"?><w:document>text</w:document>"
-                               << "text";
+  QTest::newRow("empty paragraphs") << body("<w:p/><w:p></w:p>") << "\n\n";
+  QTest::newRow("tab, not the tab stops")
+      << body(
+             "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
+             "<w:r><w:t>x</w:t><w:tab/><w:t>y</w:t></w:r></w:p>")
+      << "x\ty\n";
+  QTest::newRow("breaks of every kind") << body(
+                                               "<w:p><w:r><w:t>one</w:t><w:br/><w:t>two</w:t><w:br w:type=\"page\"/>"
+                                               "<w:t>three</w:t><w:cr/><w:t>four</w:t></w:r></w:p>")
+                                        << "one\ntwo\nthree\nfour\n";
+  QTest::newRow("entities decoded") << body("<w:p><w:r><w:t>Fish &amp; chips &lt;b&gt;</w:t></w:r></w:p>")
+                                    << "Fish & chips <b>\n";
+  QTest::newRow("tracked deletion and insertion")
+      << body(
+             "<w:p><w:r><w:t xml:space=\"preserve\">The price is </w:t></w:r>"
+             "<w:del w:id=\"1\" w:author=\"A\"><w:r><w:delText>ten</w:delText></w:r></w:del>"
+             "<w:ins w:id=\"2\" w:author=\"A\"><w:r><w:t>twelve</w:t></w:r></w:ins>"
+             "<w:r><w:t xml:space=\"preserve\"> euros.</w:t></w:r></w:p>")
+      << "The price is twelve euros.\n";
+  QTest::newRow("complex field: its result, not its instruction")
+      << body(
+             "<w:p><w:r><w:t xml:space=\"preserve\">Page 1 of </w:t></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+             "<w:r><w:instrText xml:space=\"preserve\"> NUMPAGES </w:instrText></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>3</w:t></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>")
+      << "Page 1 of 3\n";
+  QTest::newRow("table of contents field")
+      << body(
+             "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>TOC \\o \"1-3\" \\h \\z \\u"
+             "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>Introduction</w:t></w:r>"
+             "<w:r><w:tab/><w:t>1</w:t></w:r></w:p><w:p><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>")
+      << "Introduction\t1\n\n";
+  QTest::newRow("simple field keeps its result")
+      << body("<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>7</w:t></w:r></w:fldSimple></w:p>") << "7\n";
+  QTest::newRow("text box once, after its paragraph, without its anchor")
+      << body(
+             "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:r><mc:AlternateContent><mc:Choice "
+             "Requires=\"wps\"><w:drawing><wp:anchor><wp:positionH relativeFrom=\"column\"><wp:align>center"
+             "</wp:align></wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>635</wp:posOffset>"
+             "</wp:positionV><wp:docPr id=\"1\" name=\"Callout 1\"/><a:graphic><a:graphicData><wps:wsp><wps:txbx>"
+             "<w:txbxContent><w:p><w:r><w:t>Boxed words</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp>"
+             "</a:graphicData></a:graphic></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape>"
+             "<v:textbox><w:txbxContent><w:p><w:r><w:t>Boxed words</w:t></w:r></w:p></w:txbxContent></v:textbox>"
+             "</v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r><w:r><w:t>after.</w:t></w:r></w:p>")
+      << "Before after.\nBoxed words\n";
+  QTest::newRow("non-breaking and soft hyphens") << body(
+                                                        "<w:p><w:r><w:t>well</w:t><w:noBreakHyphen/><w:t>known "
+                                                        "docu</w:t><w:softHyphen/><w:t>ment</w:t></w:r></w:p>")
+                                                 << "well-known document\n";
+  QTest::newRow("footnote part without its separators")
+      << QStringLiteral(
+             "<w:footnotes><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r>"
+             "</w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:t>A source.</w:t></w:r></w:p>"
+             "</w:footnote></w:footnotes>")
+      << "A source.\n";
+  QTest::newRow("damaged XML keeps what came before")
+      << QStringLiteral("<w:document><w:body><w:p><w:r><w:t>kept</w:t></w:r></w:p><w:p><w:r><w:t>cut") << "kept\n";
 }
 
 void DocxTest::xml() {

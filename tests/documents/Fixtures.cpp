@@ -2,8 +2,11 @@
 
 #include <QFile>
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <vector>
 
 #include "core/AppError.h"
 #include "sources/DocumentReader.h"
@@ -90,6 +93,18 @@ QImage textPicture(const QString& text, int width, int height) {
   return picture;
 }
 
+QImage linesPicture(const QStringList& lines, int width) {
+  QImage picture(width, int(lines.size()) * 64 + 40, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(36);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  for (qsizetype i = 0; i < lines.size(); ++i) painter.drawText(QPoint(30, int(i) * 64 + 64), lines[i]);
+  return picture;
+}
+
 bool run(const QString& program, const QStringList& arguments, const QString& workingDirectory, QByteArray* output,
          int timeLimitMs) {
   QProcess process;
@@ -117,6 +132,41 @@ QString errorOf(const QString& path) {
     return error.message;
   }
   return QStringLiteral("(no error)");
+}
+
+namespace {
+
+QStringList wordsOf(const QString& text) {
+  static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"));
+  QStringList words;
+  for (auto it = word.globalMatch(text.toLower()); it.hasNext();) words << it.next().captured();
+  return words;
+}
+
+}  // namespace
+
+double recall(const QString& text, const QString& source, bool inOrder) {
+  const QStringList want = wordsOf(source), got = wordsOf(text);
+  if (want.isEmpty()) return 1.0;
+  if (!inOrder) {
+    QHash<QString, int> have;
+    for (const QString& w : got) ++have[w];
+    int found = 0;
+    for (const QString& w : want)
+      if (have.value(w) > 0) {
+        --have[w];
+        ++found;
+      }
+    return double(found) / want.size();
+  }
+  std::vector<int> previous(size_t(got.size()) + 1, 0), current(previous.size(), 0);
+  for (const QString& w : want) {
+    for (qsizetype j = 0; j < got.size(); ++j)
+      current[size_t(j) + 1] =
+          w == got[j] ? previous[size_t(j)] + 1 : std::max(previous[size_t(j) + 1], current[size_t(j)]);
+    std::swap(previous, current);
+  }
+  return double(previous.back()) / want.size();
 }
 
 }  // namespace Fixtures

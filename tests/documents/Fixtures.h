@@ -23,6 +23,9 @@ void writePdf(const QString& path, const QList<PdfPage>& pages);
 // Black text on white, large enough to be read by text recognition.
 QImage textPicture(const QString& text, int width = 1000, int height = 160);
 
+// A scanned page's worth of lines, black on white, 40 pixels high each.
+QImage linesPicture(const QStringList& lines, int width = 1100);
+
 // Runs a program with arguments; true when it exits with status 0 within the
 // time limit (it is killed after it).
 bool run(const QString& program, const QStringList& arguments, const QString& workingDirectory = QString(),
@@ -32,5 +35,9 @@ void writeFile(const QString& path, const QByteArray& bytes);
 
 // The message DocumentReader::read fails with for this file, or "(no error)".
 QString errorOf(const QString& path);
+
+// The share of the source's words (letters and digits, in lower case) that the text
+// holds in the source's order (the longest common subsequence), or in any order.
+double recall(const QString& text, const QString& source, bool inOrder = true);
 
 }  // namespace Fixtures

@@ -27,6 +27,8 @@ class PdfTest : public QObject {
   void textLayer();
   void shortTextLayerIsReplacedByRecognition();
   void scanReadsOnlyFifteenPages();
+  void twoColumnsReadOneAfterTheOther();
+  void everyPageWithoutTextIsRecognised();
   void emptyScannedPageKeepsItsPlace();
   void cannotOpen_data();
   void cannotOpen();
@@ -59,7 +61,7 @@ void PdfTest::textLayer_data() {
   QTest::newRow("upper-case extension") << "FOX.PDF" << QStringList{words41} << words41;
   QTest::newRow("pages joined, ends trimmed")
       << "pages.pdf" << QStringList{QStringLiteral("   Summary of the first quarter"), QStringLiteral("Revenue rose  ")}
-      << QStringLiteral("Summary of the first quarter\nRevenue rose");
+      << QStringLiteral("Summary of the first quarter\n\nRevenue rose");
 }
 
 void PdfTest::textLayer() {
@@ -88,7 +90,9 @@ void PdfTest::scanReadsOnlyFifteenPages() {
   for (const QString& word : pageWords) pictures.append(Fixtures::textPicture(QStringLiteral("Page ") + word));
   const QString pdf = scan(QStringLiteral("scan20.pdf"), pictures);
   QVERIFY(!pdf.isEmpty());
-  const QString text = DocumentReader::read(QUrl::fromLocalFile(pdf)).toLower();
+  QString notice;
+  const QString text = DocumentReader::read(QUrl::fromLocalFile(pdf), {}, &notice).toLower();
+  QCOMPARE(notice, QStringLiteral("Read 15 of 20 pages: text recognition reads at most 15 scanned pages."));
   const QStringList pieces = text.split(QStringLiteral("\n\n"));
   QCOMPARE(pieces.size(), 15);
   for (qsizetype i = 0; i < pageWords.size(); ++i) {
@@ -97,6 +101,53 @@ void PdfTest::scanReadsOnlyFifteenPages() {
     else
       QVERIFY2(!text.contains(pageWords[i]), qPrintable(pageWords[i]));
   }
+}
+
+// groff's two-column layout: the text of the first column, then the second's, as a
+// reader reads them (the page's physical lines would interleave them).
+void PdfTest::twoColumnsReadOneAfterTheOther() {
+  QStringList paragraphs;
+  for (int p = 0; p < 8; ++p) {
+    QStringList words;
+    for (int w = 0; w < 60; ++w) words << pageWords[(p * 7 + w * 3) % pageWords.size()] + QString::number(p);
+    paragraphs << words.join(u' ') + u'.';
+  }
+  const QString source = dir.filePath(QStringLiteral("columns.ms"));
+  Fixtures::writeFile(source, (".2C\n.PP\n" + paragraphs.join(QStringLiteral("\n.PP\n")) + u'\n').toUtf8());
+  QByteArray pdf;
+  QVERIFY(Fixtures::run(QStringLiteral("groff"), {QStringLiteral("-ms"), QStringLiteral("-Tpdf"), source}, QString(),
+                        &pdf));
+  const QString path = dir.filePath(QStringLiteral("columns.pdf"));
+  Fixtures::writeFile(path, pdf);
+  const QString text = DocumentReader::read(QUrl::fromLocalFile(path));
+  const double recall = Fixtures::recall(text, paragraphs.join(u'\n'));
+  QVERIFY2(recall >= 0.98, qPrintable(QString::number(recall) + u'\n' + text.left(600)));
+}
+
+// A text page, a scanned page and a scan with a one-line stamp in its text layer:
+// each page is read, in its place.
+void PdfTest::everyPageWithoutTextIsRecognised() {
+  QStringList letter;
+  for (int i = 0; i < 8; ++i)
+    letter << QStringLiteral("The first page is a letter typed with a word processor, line %1.").arg(i + 1);
+  const QStringList delivery{QStringLiteral("Delivery note for fourteen boxes of paper"),
+                             QStringLiteral("shipped from the northern warehouse on Monday"),
+                             QStringLiteral("signed by the driver and the receiving clerk"),
+                             QStringLiteral("with two boxes damaged by water in transit")};
+  const QString path = dir.filePath(QStringLiteral("mixed.pdf"));
+  Fixtures::writePdf(path, {{letter, false, {}},
+                            {{}, false, Fixtures::textPicture(QStringLiteral("Scanned invoice total seven"))},
+                            {{QStringLiteral("Received 2026-03-04 by the front desk, scanner two")},
+                             false,
+                             Fixtures::linesPicture(delivery)}});
+  QString notice;
+  const QString text = DocumentReader::read(QUrl::fromLocalFile(path), {}, &notice);
+  QCOMPARE(notice, QString());
+  const QStringList pages = text.split(QStringLiteral("\n\n"));
+  QCOMPARE(pages.size(), 3);
+  QVERIFY2(Fixtures::recall(pages[0], letter.join(u'\n')) == 1.0, qPrintable(pages[0]));
+  QVERIFY2(Fixtures::recall(pages[1], QStringLiteral("Scanned invoice total seven"), false) >= 0.75, qPrintable(text));
+  QVERIFY2(Fixtures::recall(pages[2], delivery.join(u' '), false) >= 0.9, qPrintable(text));
 }
 
 void PdfTest::emptyScannedPageKeepsItsPlace() {

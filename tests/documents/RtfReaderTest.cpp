@@ -50,6 +50,22 @@ void RtfReaderTest::plainCharacters_data() {
   QTest::newRow("field result, not its instruction")
       << QByteArray(R"({\rtf1 See {\field{\*\fldinst HYPERLINK "http://x.test"}{\fldrslt the link}}.})")
       << QStringLiteral("See the link.");
+  QTest::newRow("footnotes after the body")
+      << QByteArray(
+             R"({\rtf1 The treaty{\super\chftn}{\*\footnote\pard\plain{\super\chftn} A disputed date.} was signed.)"
+             R"(\par It ended the war{\footnote\ftnalt At least on paper.}.})")
+      << QStringLiteral("The treaty was signed.\nIt ended the war.\n A disputed date.\nAt least on paper.");
+  QTest::newRow("text frame of a shape, without its properties and fallback")
+      << QByteArray(R"({\rtf1 Before{\shp{\*\shpinst\shpleft0{\sp{\sn shapeType}{\sv 202}})"
+                    R"({\shptxt Framed words\par}}{\shprslt{\*\do\dobxcolumn Framed words}}} after.})")
+      << QStringLiteral("BeforeFramed words\n after.");
+  QTest::newRow("tracked deletion left out, insertion kept")
+      << QByteArray(R"({\rtf1 The price is {\deleted ten}{\revised twelve} euros, {\deleted\u8364?5 }\deleted)"
+                    R"( gone\plain kept.})")
+      << QStringLiteral("The price is twelve euros, kept.");
+  QTest::newRow("non-breaking and soft hyphens")
+      << QByteArray(R"({\rtf1 well\_known docu\-ment, re\u173?sent, co\u8209?op})")
+      << QStringLiteral("well-known document, resent, co-op");
   QTest::newRow("unicode with one fallback character")
       << QByteArray(R"({\rtf1 caf\u233?s})") << QStringLiteral("cafés");
   QTest::newRow("uc0 has no fallback") << QByteArray(R"({\rtf1\uc0 \u8364 x})") << QStringLiteral("€x");

@@ -460,15 +460,16 @@ class TestMainViews : public QObject {
     QCOMPARE(filters, Views::fileNameFilters());
     QStringList titles;
     for (const QString& f : filters) titles << f.section(QStringLiteral(" ("), 0, 0);
-    QCOMPARE(titles,
-             (QStringList{"Documents", "PDF", "Plain text", "RTF", "Images", "Text", "DOCX", "Markdown", "All files"}));
-    for (const char* pattern :
-         {"*.pdf", "*.txt", "*.rtf", "*.png", "*.jpg", "*.heic", "*.webp", "*.docx", "*.md", "*.csv"})
+    QCOMPARE(titles, (QStringList{"Documents", "PDF", "OpenDocument", "EPUB", "Web pages", "Plain text", "RTF",
+                                  "Images", "Text", "DOCX", "Markdown", "All files"}));
+    for (const char* pattern : {"*.pdf", "*.txt", "*.rtf", "*.png", "*.jpg", "*.heic", "*.webp", "*.docx", "*.md",
+                                "*.csv", "*.odt", "*.fodt", "*.odp", "*.ods", "*.epub", "*.html", "*.htm"})
       QVERIFY2(filters.first().contains(QString::fromLatin1(pattern) + u' ') ||
                    filters.first().contains(QString::fromLatin1(pattern) + u')'),
                pattern);
     // Pictures are what the reader recognises: a drawing (SVG) is not one.
-    QVERIFY2(!filters[4].contains(QStringLiteral("*.svg")), qPrintable(filters[4]));
+    QVERIFY2(filters[7].startsWith(QStringLiteral("Images")) && !filters[7].contains(QStringLiteral("*.svg")),
+             qPrintable(filters[7]));
   }
 
   // The chooser starts in the Documents folder, or at home where there is none.

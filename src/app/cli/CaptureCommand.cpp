@@ -1,5 +1,6 @@
 #include "app/cli/Cli.h"
 #include "core/AppError.h"
+#include "sources/OCR.h"
 #include "sources/ScreenGrab.h"
 #include "summarize/Brevio.h"
 
@@ -21,6 +22,8 @@ int capture(const QStringList& args) {
   }
   try {
     const QString text = Brevio::normalize(ScreenGrab::captureText(*kind));
+    const QString hint = OCR::takeLanguageHint();
+    if (!hint.isEmpty()) Cli::printError(hint);
     if (text.isEmpty()) throw AppError(QStringLiteral("No text found in ") + ScreenGrab::label(*kind) + u'.');
     Cli::print(text + u'\n');
     return 0;

@@ -15,10 +15,10 @@ bool exists(const QString& source) {
 }
 
 // Any existing file or folder is read as the application reads a chosen document.
-QString read(const QString& source) {
+QString readFile(const QString& source, QString& notice) {
   const QByteArray encoded = Cli::encodedArgument(source);
   if (QFile::encodeName(QFile::decodeName(encoded)) == encoded)
-    return DocumentReader::read(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()));
+    return DocumentReader::read(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()), {}, &notice);
   // A name that is not UTF-8 cannot pass through a QString: the reader gets the
   // opened file under a name of plain ASCII, and the type from the name's suffix.
   const Input::File file = Input::File::openEncoded(encoded, true);
@@ -26,7 +26,16 @@ QString read(const QString& source) {
   if (!file.isOpen()) throw AppError(QStringLiteral("Unsupported file type."));
   const QByteArray suffix = encoded.mid(encoded.lastIndexOf('/') + 1);
   const qsizetype dot = suffix.lastIndexOf('.');
-  return DocumentReader::readAs(file.procPath(), dot > 0 ? QString::fromLatin1(suffix.mid(dot + 1)) : QString());
+  return DocumentReader::readAs(file.procPath(), dot > 0 ? QString::fromLatin1(suffix.mid(dot + 1)) : QString(), {},
+                                &notice);
+}
+
+// What the read left out goes to standard error, beside the progress.
+QString read(const QString& source) {
+  QString notice;
+  QString text = readFile(source, notice);
+  if (!notice.isEmpty()) Cli::printError(notice);
+  return text;
 }
 
 const Cli::Registrar documents(Cli::SourceReader{50, exists, read});
