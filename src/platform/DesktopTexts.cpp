@@ -142,6 +142,12 @@ QString captureMissing(DesktopFamily family) {
   return QStringLiteral("Screen capture is not available on this desktop.");
 }
 
+QString kwinTakesNoScreenshots() {
+  return QStringLiteral(
+      "Screen capture is not available: KWin takes screenshots only when it draws with OpenGL, and here it draws "
+      "without.");
+}
+
 QString noTray(DesktopFamily family) {
   if (family != DesktopFamily::gnome) return {};
   return QStringLiteral(

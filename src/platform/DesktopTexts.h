@@ -48,6 +48,8 @@ QString captureFailure();
 
 // No capture tool here: what to install.
 QString captureMissing(DesktopFamily family);
+// KDE Plasma: KWin offers Spectacle no screenshots (it draws without OpenGL).
+QString kwinTakesNoScreenshots();
 
 // The desktop shows no tray: how to get one (empty where there is nothing to enable).
 QString noTray(DesktopFamily family);

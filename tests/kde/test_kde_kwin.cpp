@@ -26,6 +26,17 @@ namespace {
 
 const QString windowText = QStringLiteral("Quarterly revenue grew steadily across every northern region");
 
+// KWin offers its screenshot interface only when it composites with OpenGL: Debian 12's
+// KWin 5 does so here, Debian 13's KWin 6 has no GPU device here and draws in software.
+bool kwinOffersScreenshots() {
+  QProcess introspect;
+  introspect.start(QStringLiteral("gdbus"), {QStringLiteral("introspect"), QStringLiteral("--session"),
+                                             QStringLiteral("-d"), QStringLiteral("org.kde.KWin"), QStringLiteral("-o"),
+                                             QStringLiteral("/org/kde/KWin/ScreenShot2")});
+  introspect.waitForFinished(10000);
+  return introspect.readAllStandardOutput().contains("interface org.kde.KWin.ScreenShot2");
+}
+
 }  // namespace
 
 class KdeKWinTest : public QObject {
@@ -57,8 +68,20 @@ class KdeKWinTest : public QObject {
     QTest::newRow("window") << ScreenGrab::Kind::window;
     QTest::newRow("screen") << ScreenGrab::Kind::screen;
   }
+  // Where KWin takes no screenshots, the capture says so before Spectacle runs (it would write nothing).
   void spectacleReadsTheFrontWindowAndTheScreen() {
     QFETCH(ScreenGrab::Kind, kind);
+    if (!kwinOffersScreenshots()) {
+      QVERIFY(!ScreenGrab::isAvailable(kind));
+      try {
+        ScreenGrab::captureText(kind);
+        QFAIL("a capture without KWin's screenshots gave a text");
+      } catch (const AppError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), Platform::DesktopTexts::kwinTakesNoScreenshots());
+      }
+      QVERIFY(QDir::temp().entryList({QStringLiteral("brevio-*")}).isEmpty());
+      return;
+    }
     QProcess window;
     window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     window.start(QStringLiteral(CAPTURE_TEXT_WINDOW),

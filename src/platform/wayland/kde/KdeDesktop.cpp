@@ -1,5 +1,7 @@
 #include "platform/wayland/kde/KdeDesktop.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QKeySequence>
 #include <QStandardPaths>
 
@@ -73,9 +75,31 @@ QString KdeCapture::tool() {
   return QStandardPaths::findExecutable(QStringLiteral("spectacle"));
 }
 
+namespace {
+
+// Spectacle takes its pictures through KWin's screenshot interface, which KWin
+// offers only when it composites with OpenGL (not with its software renderer,
+// as without a GPU device): without it Spectacle writes nothing.
+bool kwinTakesScreenshots() {
+  const QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+      QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+  return reply.type() == QDBusMessage::ReplyMessage &&
+         reply.arguments().value(0).toString().contains(u"org.kde.KWin.ScreenShot2");
+}
+
+}  // namespace
+
 Platform::Support KdeCapture::support(Platform::CaptureKind) {
   if (tool().isEmpty())
     return Platform::Support::no(Platform::DesktopTexts::captureMissing(Platform::DesktopFamily::kde));
+  {
+    // A stand-in program for the tests needs no KWin.
+    QMutexLocker locker(&lock);
+    if (!programOverride.isEmpty()) return Platform::Support::yes();
+  }
+  if (!kwinTakesScreenshots()) return Platform::Support::no(Platform::DesktopTexts::kwinTakesNoScreenshots());
   return Platform::Support::yes();
 }
 
