@@ -11,10 +11,13 @@
 
 #include "ShellDriver.h"
 
+Q_DECLARE_METATYPE(AtspiRole)
+
 namespace {
 
 struct Element {
-  QString role;
+  // By its number: the names differ between releases ("push button", "button").
+  AtspiRole role = ATSPI_ROLE_INVALID;
   QString content;  // the text of a text element
   QString name;
   bool showing = false;
@@ -31,7 +34,7 @@ QString owned(gchar* text) {
 void collect(AtspiAccessible* node, int depth, QList<Element>& out) {
   if (!node || depth > 40) return;
   Element e;
-  e.role = owned(atspi_accessible_get_role_name(node, nullptr));
+  e.role = atspi_accessible_get_role(node, nullptr);
   e.name = owned(atspi_accessible_get_name(node, nullptr));
   if (AtspiStateSet* states = atspi_accessible_get_state_set(node)) {
     e.showing = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
@@ -70,8 +73,12 @@ QList<Element> treeOf(const QString& name) {
   return out;
 }
 
-const QStringList actionableRoles{"push button", "toggle button", "radio button", "check box", "page tab",
-                                  "slider",      "entry",         "text",         "combo box", "spin button"};
+const QList<AtspiRole> actionableRoles{ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_TOGGLE_BUTTON, ATSPI_ROLE_RADIO_BUTTON,
+                                       ATSPI_ROLE_CHECK_BOX,   ATSPI_ROLE_PAGE_TAB,      ATSPI_ROLE_SLIDER,
+                                       ATSPI_ROLE_ENTRY,       ATSPI_ROLE_TEXT,          ATSPI_ROLE_COMBO_BOX,
+                                       ATSPI_ROLE_SPIN_BUTTON};
+
+QString roleName(AtspiRole role) { return owned(atspi_role_get_name(role)); }
 
 }  // namespace
 
@@ -81,7 +88,7 @@ class AccessibilityTest : public QObject {
   ShellDriver driver;
   QList<Element> tree;
 
-  const Element* named(const QString& role, const QString& name) const {
+  const Element* named(AtspiRole role, const QString& name) const {
     for (const Element& e : tree)
       if (e.showing && e.role == role && e.name == name) return &e;
     return nullptr;
@@ -119,37 +126,34 @@ class AccessibilityTest : public QObject {
     for (const Element& e : tree) {
       if (!e.showing || !(e.actions > 0 || actionableRoles.contains(e.role))) continue;
       ++actionable;
-      if (e.name.trimmed().isEmpty()) unnamed << e.role;
+      if (e.name.trimmed().isEmpty()) unnamed << roleName(e.role);
     }
     QVERIFY2(actionable >= 12, qPrintable(QString::number(actionable)));
     QVERIFY2(unnamed.isEmpty(), qPrintable(u"unnamed: "_qs + unnamed.join(u", ")));
   }
 
   void controlsSayWhatTheyAre_data() {
-    QTest::addColumn<QString>("role");
+    QTest::addColumn<AtspiRole>("role");
     QTest::addColumn<QString>("name");
     for (const char* tab : {"Clipboard", "Document", "Web", "Capture"})
-      QTest::addRow("tab %s", tab) << "page tab" << tab;
+      QTest::addRow("tab %s", tab) << ATSPI_ROLE_PAGE_TAB << tab;
     for (const char* style : {"3 Bullets", "Executive", "TL;DR", "Actions"})
-      QTest::addRow("style %s", style) << "radio button" << style;
-    QTest::newRow("slider") << "slider"
-                            << "Length";
-    QTest::newRow("summarize") << "push button"
-                               << "Summarize";
-    QTest::newRow("quit") << "push button"
-                          << "Quit Brevio";
-    QTest::newRow("status line") << "status bar" << QString();
+      QTest::addRow("style %s", style) << ATSPI_ROLE_RADIO_BUTTON << style;
+    QTest::newRow("slider") << ATSPI_ROLE_SLIDER << "Length";
+    QTest::newRow("summarize") << ATSPI_ROLE_PUSH_BUTTON << "Summarize";
+    QTest::newRow("quit") << ATSPI_ROLE_PUSH_BUTTON << "Quit Brevio";
+    QTest::newRow("status line") << ATSPI_ROLE_STATUS_BAR << QString();
   }
   void controlsSayWhatTheyAre() {
-    QFETCH(QString, role);
+    QFETCH(AtspiRole, role);
     QFETCH(QString, name);
     if (name.isEmpty()) {
       bool found = false;
       for (const Element& e : tree) found = found || (e.showing && e.role == role);
-      QVERIFY2(found, qPrintable(role));
+      QVERIFY2(found, qPrintable(roleName(role)));
       return;
     }
-    QVERIFY2(named(role, name), qPrintable(role + u": "_qs + name));
+    QVERIFY2(named(role, name), qPrintable(roleName(role) + u": "_qs + name));
   }
 
   // The source text is text a screen reader can read and edit.
@@ -190,7 +194,7 @@ class AccessibilityTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(
         [this] {
           tree = treeOf(QStringLiteral("brevio"));
-          return named(QStringLiteral("status bar"), QStringLiteral("Markdown copied")) != nullptr;
+          return named(ATSPI_ROLE_STATUS_BAR, QStringLiteral("Markdown copied")) != nullptr;
         }(),
         5000);
   }
