@@ -169,6 +169,9 @@ class TestHTMLScan : public QObject {
     QVERIFY(spaces.contains(U'\u2028') && spaces.contains(U'\u00A0'));
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
       if (c >= 0xD800 && c <= 0xDFFF) continue;
+      // The reader knows the characters of Qt's Unicode version; PCRE2's may be newer
+      // (Debian 13's names letters that its Qt 6.8 has not assigned yet).
+      if (QChar::unicodeVersion(c) == QChar::Unicode_Unassigned) continue;
       if (HTMLScan::isWordChar(c) != words.contains(c))
         QFAIL(qPrintable(QStringLiteral("\\w U+%1").arg(uint(c), 4, 16)));
       if (HTMLScan::isSpace(c) != spaces.contains(c)) QFAIL(qPrintable(QStringLiteral("\\s U+%1").arg(uint(c), 4, 16)));
