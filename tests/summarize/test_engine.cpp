@@ -353,18 +353,41 @@ class TestEngine : public QObject {
   }
 
   // A generation that outgrows the context fails in llama_decode: that is the
-  // engine's error, never a shorter answer passed off as the whole one.
+  // engine's error, never a shorter answer passed off as the whole one. A
+  // message of 200 characters is never shortened, and letters with many
+  // combining marks make it cost nearly the whole context.
   void aFailedEvaluationWhileGeneratingIsAnError() {
     LlamaEngine engine;
+    auto message = [](int marks) {
+      QString m;
+      for (int c = 0; c < 200; ++c) {
+        m += u'a';
+        for (int j = 0; j < marks / 200 + (c < marks % 200 ? 1 : 0); ++j) m += QChar(0x300 + (c * 7 + j) % 0x70);
+      }
+      return m;
+    };
+    auto tokens = [&](int marks) {
+      return engine.fittedPromptTokens(model("endless"), Brevio::systemMessage, message(marks), 100);
+    };
+    int low = 0, high = 40000;  // the fewest marks whose prompt leaves under 40 tokens free
+    while (low < high) {
+      const int mid = (low + high) / 2;
+      if (tokens(mid) >= LlamaEngine::contextLength - 40)
+        high = mid;
+      else
+        low = mid + 1;
+    }
+    const int prompt = tokens(low);
+    QVERIFY2(prompt < LlamaEngine::contextLength - 5, qPrintable(QString::number(prompt)));
     int updates = 0;
     try {
-      engine.generate(model("endless"), Brevio::systemMessage, QStringLiteral("x"), 2 * LlamaEngine::contextLength,
-                      fresh(), [&](const QString&) { ++updates; });
+      engine.generate(model("endless"), Brevio::systemMessage, message(low), 100, fresh(),
+                      [&](const QString&) { ++updates; });
       QFAIL("a failed evaluation returned an answer");
     } catch (const AppError& error) {
       QVERIFY2(error.message.startsWith(QStringLiteral("Model evaluation failed (")), qPrintable(error.message));
     }
-    QVERIFY(updates > 4000);
+    QVERIFY(updates > 0 && updates < 100);
     QCOMPARE(generate(engine, "answer", 200).result, answer("answer"));  // still usable
   }
 
