@@ -15,3 +15,9 @@ struct AppError : std::exception {
  private:
   std::string utf8;
 };
+
+// The user called the action off (Escape in an area pick): no failure, so nothing
+// is shown for it; the message is for logs and tools.
+struct UserCancelled : AppError {
+  using AppError::AppError;
+};

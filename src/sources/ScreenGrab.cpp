@@ -114,10 +114,10 @@ QString captureText(Kind kind, const CancelToken* cancel) {
     capture.take(what, *target, cleanup.path, cancel);
   }
   cleanup.restore();
-  if (cancel && cancel->isCancelled()) throw AppError(QStringLiteral("Capture cancelled."));
+  if (cancel && cancel->isCancelled()) throw UserCancelled(QStringLiteral("Capture cancelled."));
 
   if (!QFile::exists(cleanup.path)) {
-    if (kind == Kind::selection) throw AppError(QStringLiteral("Capture cancelled."));
+    if (kind == Kind::selection) throw UserCancelled(QStringLiteral("Capture cancelled."));
     throw AppError(capture.failureMessage());
   }
   return OCR::recognize(QUrl::fromLocalFile(cleanup.path));

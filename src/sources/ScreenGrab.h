@@ -23,7 +23,7 @@ bool isAvailable(Kind kind);
 
 // The recognised text of a capture (not trimmed); throws AppError. Setting `cancel`
 // ends the capture tool (an area picker left waiting on the screen too) and the capture
-// with "Capture cancelled.".
+// with UserCancelled "Capture cancelled.", as does Escape in an area pick.
 QString captureText(Kind kind, const CancelToken* cancel = nullptr);
 
 // True while the user picks an area to capture (any thread): the popover stays open

@@ -77,7 +77,8 @@ BREVIO_SETTER(setSourceLabel, sourceLabel_, const QString&, sourceLabelChanged)
 BREVIO_SETTER(setMode, mode_, Brevio::SummaryMode, modeChanged)
 BREVIO_SETTER(setLength, length_, double, lengthChanged)
 BREVIO_SETTER(setUrlString, urlString_, const QString&, urlStringChanged)
-BREVIO_SETTER(setOutput, output_, const QString&, outputChanged)
+BREVIO_SETTER(setOutputShortened, outputShortened_, bool, outputShortenedChanged)
+BREVIO_SETTER(setNotice, notice_, const QString&, noticeChanged)
 BREVIO_SETTER(setIsWorking, isWorking_, bool, isWorkingChanged)
 BREVIO_SETTER(setStatus, status_, const QString&, statusChanged)
 BREVIO_SETTER(setCoverage, coverage_, const QString&, coverageChanged)
@@ -89,12 +90,22 @@ void AppState::setTab(Tab value) {
   if (tab_ == value) return;
   tab_ = value;
   Q_EMIT tabChanged();
+  setNotice(QString());
   setErrorMessage(QString());
+}
+
+// A summary emptied (a new request, Clear) takes its shortened mark along.
+void AppState::setOutput(const QString& value) {
+  if (output_ == value) return;
+  output_ = value;
+  if (output_.isEmpty()) setOutputShortened(false);
+  Q_EMIT outputChanged();
 }
 
 void AppState::setSourceText(const QString& value) {
   if (sourceText_ == value) return;
   sourceText_ = value;
+  setNotice(QString());
   // Notes of another text are of no use again: their memory goes with it.
   notes_->clear();
   setCoverage(QString());
@@ -163,6 +174,7 @@ bool AppState::summarize() {
   token_ = token;
 
   setErrorMessage(QString());
+  setNotice(QString());
   setOutput(QString(u""_qs));
   setIsWorking(true);
   setStatus(QStringLiteral("Loading model…"));
@@ -187,7 +199,9 @@ bool AppState::summarize() {
         },
         Qt::QueuedConnection);
   };
+  summaryRunning_ = true;
   auto finish = [](AppState& state) {
+    state.summaryRunning_ = false;
     state.setIsWorking(false);
     state.setStatus(QString(u""_qs));
   };
@@ -227,8 +241,16 @@ bool AppState::summarize() {
 }
 
 void AppState::stop() {
+  // Stopping is no failure: the window says so, and a summary cut short is marked.
+  const bool summarizing = isWorking_ && summaryRunning_;
+  const bool wasWorking = isWorking_;
   if (token_) token_->cancel();
+  summaryRunning_ = false;
   cancelSourceRead();
+  if (summarizing && !output_.isEmpty())
+    setOutputShortened(true);
+  else if (wasWorking)
+    setNotice(QStringLiteral("Stopped."));
   setIsWorking(false);
   setStatus(QString(u""_qs));
 }
@@ -252,9 +274,14 @@ void AppState::setSource(const QString& text, const QString& label) {
   }
 }
 
-void AppState::flash(const QString& message) {
+void AppState::flash(const QString& message) { flash(message, false); }
+
+void AppState::flash(const QString& message, bool namesNote) {
+  toastNamesNote_ = namesNote;
+  setToast(QString());  // the same words again still count as a new confirmation
   setToast(message);
-  QTimer::singleShot(1800, this, [this, message] {
+  // One with a button to press stays long enough to reach it.
+  QTimer::singleShot(namesNote ? 8000 : 1800, this, [this, message] {
     if (!toast_.isNull() && toast_ == message) setToast(QString());
   });
 }
@@ -262,8 +289,14 @@ void AppState::flash(const QString& message) {
 void AppState::beginSourceAction(const QString& statusText) {
   cancelSourceRead();  // a new request supersedes a read still running
   setErrorMessage(QString());
+  setNotice(QString());
   setIsWorking(true);
   setStatus(statusText);
+}
+
+void AppState::endSourceActionQuietly() {
+  setIsWorking(false);
+  setStatus(QString(u""_qs));
 }
 
 void AppState::failSourceAction(const QString& message) {
@@ -289,6 +322,9 @@ void AppState::readSource(const QString& statusText, const QString& label, std::
     try {
       const QString text = read();
       outcome = [text, label](AppState& state) { state.setSource(text, label); };
+    } catch (const UserCancelled&) {
+      // Called off by the user: back to how it was, without a word.
+      outcome = [](AppState& state) { state.endSourceActionQuietly(); };
     } catch (const AppError& error) {
       const QString message = error.message;
       outcome = [message](AppState& state) { state.failSourceAction(message); };
@@ -317,6 +353,9 @@ void AppState::readSource(const QString& statusText, const QString& label,
     try {
       const QString text = read(*token);
       outcome = [text, label](AppState& state) { state.setSource(text, label); };
+    } catch (const UserCancelled&) {
+      // Called off by the user: back to how it was, without a word.
+      outcome = [](AppState& state) { state.endSourceActionQuietly(); };
     } catch (const AppError& error) {
       const QString message = error.message;
       outcome = [message](AppState& state) { state.failSourceAction(message); };

@@ -30,6 +30,15 @@ class AppState : public QObject {
   Q_PROPERTY(QString coverage READ coverage NOTIFY coverageChanged)
   // Empty when there is none.
   Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+  // A quiet word where the summary would be ("Stopped."); empty when there is none.
+  Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+  // The summary was stopped before its end: it is marked so wherever it goes.
+  Q_PROPERTY(bool outputShortened READ outputShortened NOTIFY outputShortenedChanged)
+  Q_PROPERTY(QString shortenedMarkText READ shortenedMark CONSTANT)
+  // The daily note the summary was last added to (its path; empty before that), and
+  // whether the confirmation shown now is about it (it offers "Open").
+  Q_PROPERTY(QString notePath READ notePath NOTIFY noteChanged)
+  Q_PROPERTY(bool toastNamesNote READ toastNamesNote NOTIFY toastChanged)
   Q_PROPERTY(QString urlString READ urlString WRITE setUrlString NOTIFY urlStringChanged)
   // Empty when there is none.
   Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
@@ -75,6 +84,14 @@ class AppState : public QObject {
   // The section notes kept for the current source text.
   NoteCache& notes() { return *notes_; }
   QString errorMessage() const { return errorMessage_; }
+  QString notice() const { return notice_; }
+  bool outputShortened() const { return outputShortened_; }
+  QString notePath() const { return notePath_; }
+  bool toastNamesNote() const { return !toast_.isEmpty() && toastNamesNote_; }
+  // What marks a shortened summary in the window, on Copy and in the daily note.
+  static QString shortenedMark();
+  // The summary as Copy gives it (with the mark when shortened), in Markdown or plain.
+  QString outputForCopy(bool markdown) const;
   bool hasError() const { return !errorMessage_.isNull(); }
   QString urlString() const { return urlString_; }
   QString toast() const { return toast_; }
@@ -97,6 +114,8 @@ class AppState : public QObject {
   // A null string means none.
   void setErrorMessage(const QString& value);
   void setToast(const QString& value);
+  void setNotice(const QString& value);
+  void setOutputShortened(bool value);
   // The shell, after each registration of the hot key.
   void setHotKey(HotKeyStatus status, const QString& text);
   // The engine, after each load: the device in its words ("the CPU (NAME)").
@@ -116,6 +135,8 @@ class AppState : public QObject {
   size_t runningWorkers() { return workers_.running(); }
   Q_INVOKABLE void setSource(const QString& text, const QString& label);
   Q_INVOKABLE void flash(const QString& message);
+  // `namesNote`: the words are about the daily note just written (they offer "Open").
+  void flash(const QString& message, bool namesNote);
 
   // Clipboard and daily note.
   Q_INVOKABLE void useClipboard();
@@ -149,6 +170,8 @@ class AppState : public QObject {
 
   // Common to the source actions: clear the error, set working and a status.
   void beginSourceAction(const QString& statusText);
+  // A source action the user called off: no longer working, nothing said.
+  void endSourceActionQuietly();
   // Common failure handling of the source actions.
   void failSourceAction(const QString& message);
   // The source actions' shared road: begin with the status, run `read` on a
@@ -175,6 +198,9 @@ class AppState : public QObject {
   void statusChanged();
   void coverageChanged();
   void errorMessageChanged();
+  void noticeChanged();
+  void outputShortenedChanged();
+  void noteChanged();
   void urlStringChanged();
   void toastChanged();
   void hotKeyChanged();
@@ -192,6 +218,13 @@ class AppState : public QObject {
   QString status_;
   QString coverage_;
   QString errorMessage_;
+  QString notice_;
+  bool outputShortened_ = false;
+  bool summaryRunning_ = false;  // a request's answer is still to come
+  QString notePath_;
+  bool toastNamesNote_ = false;
+  // What was last added to the daily note, so a second press adds nothing.
+  QByteArray lastNoteEntry_;
   QString urlString_;
   QString toast_;
   HotKeyStatus hotKeyStatus_ = HotKeyStatus::registered;

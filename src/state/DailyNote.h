@@ -17,6 +17,9 @@ QString folder();
 // its line breaks made spaces.
 QByteArray entry(const QDateTime& time, const QString& label, const QString& style, const QString& output);
 
+// The day's file, as the clock says now: the folder + "yyyy-MM-dd.md".
+QString todayPath();
+
 // Appends one entry to the day's file, creating folder and file as needed.
 // Returns the file's path. Throws AppError "Couldn't write the daily note: " + the reason;
 // a file that exists is only ever appended to, never replaced.

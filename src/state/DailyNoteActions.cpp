@@ -107,11 +107,20 @@ QByteArray entry(const QDateTime& time, const QString& label, const QString& sty
   return heading.toUtf8() + output.toUtf8() + QByteArrayLiteral("\n\n");
 }
 
+static QDateTime now() {
+  const auto& clock = clockFunction();
+  return (clock ? clock() : QDateTime::currentDateTime()).toLocalTime();
+}
+
+QString todayPath() {
+  const QString dir = folder();
+  return dir.isEmpty() ? QString() : dir + u'/' + now().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".md");
+}
+
 QString append(const QString& label, const QString& style, const QString& output) {
   // One reading of the clock names the file and dates the title and the entry,
   // so an entry made at midnight cannot land in one day's file under the next day's title.
-  const auto& clock = clockFunction();
-  const QDateTime now = (clock ? clock() : QDateTime::currentDateTime()).toLocalTime();
+  const QDateTime now = DailyNote::now();
   const QString dir = folder();
   if (dir.isEmpty()) fail(QStringLiteral("there is no documents folder"));
   const QString day = now.toString(QStringLiteral("yyyy-MM-dd"));
@@ -126,11 +135,27 @@ QString append(const QString& label, const QString& style, const QString& output
 }  // namespace DailyNote
 
 void AppState::appendToDailyNote() {
+  // A shortened summary goes in marked as such, like on Copy.
+  const QString output = outputForCopy(true);
+  const QString style = Brevio::rawValue(mode_);
+  // The same summary pressed in again adds nothing to the same day's note.
+  // (The clock is read only then, so one press reads it once.)
+  const QByteArray entry = (sourceLabel_ + u'\n' + style + u'\n' + output).toUtf8();
+  if (entry == lastNoteEntry_ && QFileInfo::exists(notePath_) && DailyNote::todayPath() == notePath_) {
+    flash(QStringLiteral("Already in %1").arg(QFileInfo(notePath_).fileName()), true);
+    return;
+  }
+  QString path;
   try {
-    DailyNote::append(sourceLabel_, Brevio::rawValue(mode_), output_);
+    path = DailyNote::append(sourceLabel_, style, output);
   } catch (const AppError& error) {
     setErrorMessage(error.message);
     return;
   }
-  flash(QStringLiteral("Added to today's note"));
+  lastNoteEntry_ = entry;
+  if (notePath_ != path) {
+    notePath_ = path;
+    Q_EMIT noteChanged();
+  }
+  flash(QStringLiteral("Added to %1").arg(QFileInfo(path).fileName()), true);
 }

@@ -10,10 +10,11 @@ ColumnLayout {
     objectName: "outputPanel"
     spacing: 8
 
-    // The frame's content, first that applies: error, output, progress, placeholder.
+    // The frame's content, first that applies: error, output, progress, notice, placeholder.
     readonly property string shown: AppState.errorMessage !== "" ? "error"
                                   : AppState.output !== "" ? "output"
-                                  : AppState.isWorking ? "progress" : "placeholder"
+                                  : AppState.isWorking ? "progress"
+                                  : AppState.notice !== "" ? "notice" : "placeholder"
 
     Rectangle {
         objectName: "outputFrame"
@@ -139,6 +140,16 @@ ColumnLayout {
         }
 
         Label {
+            objectName: "noticeText"
+            visible: panel.shown === "notice"
+            anchors.centerIn: parent
+            text: AppState.notice
+            textFormat: Text.PlainText
+            color: Theme.secondary
+            font: Theme.body
+        }
+
+        Label {
             objectName: "placeholder"
             visible: panel.shown === "placeholder"
             anchors.centerIn: parent
@@ -146,6 +157,19 @@ ColumnLayout {
             color: Theme.tertiary
             font: Theme.body
         }
+    }
+
+    // A summary stopped part way says so under it (and on Copy and in the note).
+    Label {
+        objectName: "shortenedMark"
+        visible: panel.shown === "output" && AppState.outputShortened
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        text: AppState.shortenedMarkText
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Theme.caption
+        color: Theme.secondary
     }
 
     RowLayout {
@@ -164,7 +188,7 @@ ColumnLayout {
         }
         ActionButton {
             objectName: "dailyNote"
-            text: qsTr("Daily Note")
+            text: qsTr("Add to Today's Note")
             icon.source: Icons.url("note.text.badge.plus")
             font: Theme.caption
             onClicked: AppState.appendToDailyNote()
@@ -189,6 +213,8 @@ ColumnLayout {
             id: statusLine
             objectName: "statusLine"
             anchors.fill: parent
+            // Room on the right for "Open" when the words name the daily note.
+            anchors.rightMargin: openNote.visible ? openNote.width + 8 : 0
             horizontalAlignment: Text.AlignHCenter
             text: AppState.toast !== "" ? AppState.toast
                 : (AppState.isWorking && AppState.output !== "") ? AppState.status
@@ -199,6 +225,22 @@ ColumnLayout {
             font: Theme.caption
             color: Theme.secondary
             Accessible.ignored: true
+        }
+        // The note just written, in the desktop's own Markdown program.
+        ActionButton {
+            id: openNote
+            objectName: "openNote"
+            visible: AppState.toastNamesNote
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("Open")
+            flat: true
+            font: Theme.caption
+            palette.buttonText: Theme.accent
+            padding: 2
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            Accessible.name: qsTr("Open today's note")
+            onClicked: Views.openNote()
         }
     }
 }

@@ -122,6 +122,11 @@ void Views::openLink(const QString& link) {
   if (Markdown::isOpenableLink(link)) QDesktopServices::openUrl(QUrl(link));
 }
 
+void Views::openNote() {
+  const QString path = AppState::shared().notePath();
+  if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 void Views::clearSource() {
   AppState& state = AppState::shared();
   state.setSourceText(QString(u""_qs));

@@ -304,6 +304,7 @@ class CaptureTest : public QObject {
     AppState state;
     state.setSourceText(QStringLiteral("Earlier text"));
     state.setSourceLabel(QStringLiteral("Clipboard"));
+    state.setOutput(QStringLiteral("Earlier summary"));
 
     // A failure leaves the earlier source as it was.
     ScreenGrab::setCaptureProgramForTesting(QStringLiteral("/bin/false"));
@@ -311,11 +312,13 @@ class CaptureTest : public QObject {
     QCOMPARE(state.status(), QStringLiteral("Capturing and reading text…"));
     QVERIFY(state.isWorking());
     QVERIFY(state.errorMessage().isNull());
-    QTRY_COMPARE_WITH_TIMEOUT(state.errorMessage(), QStringLiteral("Capture cancelled."), 20000);
-    QVERIFY(!state.isWorking());
+    // A cancelled area pick is no failure: back to the state before, without a word.
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 20000);
+    QVERIFY(state.errorMessage().isNull());
     QCOMPARE(state.status(), QString());
     QCOMPARE(state.sourceText(), QStringLiteral("Earlier text"));
     QCOMPARE(state.sourceLabel(), QStringLiteral("Clipboard"));
+    QCOMPARE(state.output(), QStringLiteral("Earlier summary"));
 
     ScreenGrab::setCaptureProgramForTesting({});
     TextWindow window({"--size", "720x420", kParagraph});

@@ -92,7 +92,9 @@ class TestDailyNote : public QObject {
     state->setOutput(QStringLiteral("- **Bold** point\n- _two_"));
     state->appendToDailyNote();
     QCOMPARE(state->errorMessage(), QString());
-    QCOMPARE(state->toast(), QStringLiteral("Added to today's note"));
+    QCOMPARE(state->toast(), QStringLiteral("Added to 2024-03-09.md"));
+    QVERIFY(state->toastNamesNote());
+    QCOMPARE(state->notePath(), notes() + QStringLiteral("/2024-03-09.md"));
     QCOMPARE(contents(notes() + QStringLiteral("/2024-03-09.md")),
              QStringLiteral("# Summaries — 2024-03-09\n\n## 09:05 — Clipboard (TL;DR)\n\n- **Bold** point\n- _two_\n\n")
                  .toUtf8());
@@ -321,8 +323,61 @@ class TestDailyNote : public QObject {
     QVERIFY(QFile::remove(notes() + QStringLiteral("/filler")));
     state->setOutput(QStringLiteral("fits now"));
     state->appendToDailyNote();
-    QCOMPARE(state->toast(), QStringLiteral("Added to today's note"));
+    QCOMPARE(state->toast(), QStringLiteral("Added to 2024-03-09.md"));
     QCOMPARE(contents(path), earlier + QStringLiteral("## 09:05 — Summary (3 Bullets)\n\nfits now\n\n").toUtf8());
+  }
+
+  // A second press on the same summary adds nothing and says where it already is; a
+  // changed summary, style or label, a new day, or a note removed meanwhile adds again.
+  void aSecondPressAddsNothing() {
+    const QString path = notes() + QStringLiteral("/2024-03-09.md");
+    const QByteArray once = QStringLiteral("# Summaries — 2024-03-09\n\n## 09:05 — Web (3 Bullets)\n\nsame\n\n").toUtf8();
+    state->setSourceLabel(QStringLiteral("Web"));
+    state->setOutput(QStringLiteral("same"));
+    state->appendToDailyNote();
+    state->appendToDailyNote();
+    QCOMPARE(contents(path), once);
+    QCOMPARE(state->toast(), QStringLiteral("Already in 2024-03-09.md"));
+    QVERIFY(state->toastNamesNote());
+
+    state->setMode(Brevio::SummaryMode::tldr);
+    state->appendToDailyNote();
+    QCOMPARE(contents(path).count("## "), 2);
+    state->setSourceLabel(QStringLiteral("Clipboard"));
+    state->appendToDailyNote();
+    QCOMPARE(contents(path).count("## "), 3);
+    state->setOutput(QStringLiteral("other"));
+    state->appendToDailyNote();
+    QCOMPARE(contents(path).count("## "), 4);
+
+    useClock(at(2024, 3, 10, 8, 0));
+    state->appendToDailyNote();
+    QCOMPARE(contents(notes() + QStringLiteral("/2024-03-10.md")).count("## "), 1);
+    QVERIFY(QFile::remove(notes() + QStringLiteral("/2024-03-10.md")));
+    state->appendToDailyNote();
+    QCOMPARE(contents(notes() + QStringLiteral("/2024-03-10.md")).count("## "), 1);
+    QCOMPARE(state->toast(), QStringLiteral("Added to 2024-03-10.md"));
+  }
+
+  // A summary stopped part way is marked as shortened on Copy, on Replace Clipboard
+  // and in the note; one that ran to its end is not.
+  void aShortenedSummaryIsMarked() {
+    const QString mark = AppState::shortenedMark();
+    state->setOutput(QStringLiteral("**Half** a"));
+    state->setOutputShortened(true);
+    state->copyMarkdown();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("**Half** a\n\n*") + mark + u'*');
+    state->replaceClipboard();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Half a\n\n") + mark);
+    state->appendToDailyNote();
+    QVERIFY(contents(notes() + QStringLiteral("/2024-03-09.md"))
+                .endsWith((QStringLiteral("**Half** a\n\n*") + mark + QStringLiteral("*\n\n")).toUtf8()));
+    // A new summary starts unmarked.
+    state->setOutput(QString());
+    QVERIFY(!state->outputShortened());
+    state->setOutput(QStringLiteral("whole"));
+    state->copyMarkdown();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("whole"));
   }
 
   void replaceClipboardRemovesOnlyDoubleAsterisks() {

@@ -54,7 +54,6 @@ class DownloadTest : public QObject {
   // Each request's Range and If-Range headers ("" where none).
   QList<QByteArray> ranges;
   QPointer<QTcpSocket> pausedSocket;
-  qint64 pausedFrom = 0;
   ShellDriver driver;
 
   void clickText(const QString& text) {
@@ -131,7 +130,9 @@ class DownloadTest : public QObject {
     clickText(QStringLiteral("Download model"));
     SHELL_WAIT(driver, kind(p) == QStringLiteral("failed"), 30000);
     QCOMPARE(ranges, QList<QByteArray>{QByteArray()});
-    SHELL_WAIT(driver, showsText(p, QStringLiteral("50 MB of 200 MB downloaded so far.")), 5000);
+    // What came before the close (all of it, unless the close overtook the last bytes).
+    SHELL_WAIT(driver, showsTextStarting(p, QStringLiteral("50 MB of 200 MB downloaded")) ||
+                           showsTextStarting(p, QStringLiteral("49 MB of 200 MB downloaded")), 5000);
     ShellDriver::screenshot(QStringLiteral("download-dropped"));
   }
 
@@ -139,7 +140,9 @@ class DownloadTest : public QObject {
     clickText(QStringLiteral("Retry"));
     SHELL_WAIT(driver, showsTextStarting(p, QStringLiteral("120 MB of 200 MB")), 30000);
     QCOMPARE(ranges.size(), 2);
-    QCOMPARE(ranges[1], QByteArray("bytes=50000000- \"v1\""));
+    QVERIFY2(ranges[1].startsWith("bytes=") && ranges[1].endsWith("- \"v1\""), ranges[1].constData());
+    const qint64 from = ranges[1].mid(6, ranges[1].indexOf('-') - 6).toLongLong();
+    QVERIFY2(from > dropAt - 2'000'000 && from <= dropAt, ranges[1].constData());
     QVERIFY(showsType(driver.probe(), QStringLiteral("ProgressBar")));
     ShellDriver::screenshot(QStringLiteral("download-progress"));
   }

@@ -230,12 +230,54 @@ class TestAppState : public QObject {
     state.setSourceText(QStringLiteral("text"));
     state.summarize();
     QTRY_COMPARE(state.output(), QStringLiteral("partial"));
+    QVERIFY(!state.outputShortened());
     state.stop();
     QVERIFY(!state.isWorking());
     QCOMPARE(state.status(), QString());
     settle();
     QCOMPARE(state.output(), QStringLiteral("partial"));
     QVERIFY(!state.hasError());  // the error thrown after stop is not shown
+    // Cut short, and marked so; the word for a stop with nothing to show is not needed.
+    QVERIFY(state.outputShortened());
+    QCOMPARE(state.notice(), QString());
+  }
+
+  // Stop before any of the summary came (the model still reading), or during a source
+  // read: "Stopped.", not a silent blank; the next request takes the word away.
+  void stopBeforeAnyOutputSaysStopped() {
+    AppState state;
+    std::atomic<bool> entered{false};
+    state.setGenerate([&](const QString&, const QString&, const QString&, int, const CancelTokenPtr& token,
+                          const Brevio::Update&) -> QString {
+      entered = true;
+      waitForCancel(token);
+      return QString();
+    });
+    state.setSourceText(QStringLiteral("text"));
+    QVERIFY(state.summarize());
+    QTRY_VERIFY(entered);
+    state.stop();
+    QCOMPARE(state.notice(), QStringLiteral("Stopped."));
+    QVERIFY(!state.outputShortened());
+    QVERIFY(!state.hasError());
+    settle();
+    QCOMPARE(state.notice(), QStringLiteral("Stopped."));
+    QVERIFY(!state.isWorking());
+
+    state.setGenerate([](const QString&, const QString&, const QString&, int, const CancelTokenPtr&,
+                         const Brevio::Update&) { return QStringLiteral("done"); });
+    QVERIFY(state.summarize());
+    QCOMPARE(state.notice(), QString());
+    QTRY_COMPARE(state.output(), QStringLiteral("done"));
+    QVERIFY(!state.outputShortened());
+
+    state.readSource(QStringLiteral("Reading…"), QStringLiteral("Slow"), [](const CancelToken& token) {
+      while (!token.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return QString();
+    });
+    state.stop();
+    QCOMPARE(state.notice(), QStringLiteral("Stopped."));
+    QCOMPARE(state.output(), QStringLiteral("done"));  // what was there stays
   }
 
   // The real engine on the slow model: Stop during the prompt ends its

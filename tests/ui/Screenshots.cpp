@@ -144,6 +144,29 @@ const QList<Shot> shots = {
        s.setOutput(sampleOutput);
        s.setToast(QStringLiteral("Clipboard replaced"));
      }},
+    {"main-stopped",
+     [](AppState& s, ModelManager& m) {
+       ready(m);
+       s.setSourceText(sampleSource);
+       s.setSourceLabel(QStringLiteral("Clipboard"));
+       s.setNotice(QStringLiteral("Stopped."));
+     }},
+    {"main-shortened",
+     [](AppState& s, ModelManager& m) {
+       ready(m);
+       s.setSourceText(sampleSource);
+       s.setSourceLabel(QStringLiteral("Clipboard"));
+       s.setOutput(sampleOutput.left(90));
+       s.setOutputShortened(true);
+     }},
+    {"main-note-added",
+     [](AppState& s, ModelManager& m) {
+       ready(m);
+       s.setSourceText(sampleSource);
+       s.setSourceLabel(QStringLiteral("Clipboard"));
+       s.setOutput(sampleOutput);
+       s.flash(QStringLiteral("Added to 2026-12-21.md"), true);
+     }},
     {"tab-document",
      [](AppState& s, ModelManager& m) {
        ready(m);
