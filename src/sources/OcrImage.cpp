@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kSmallLine = 17;                     // text rows of a line, in pixels, below which text is enlarged
 constexpr int kShortRun = 48;                      // longer runs of one brightness are margins, not text
+constexpr int kLetterGap = 2 * kShortRun;          // a wider gap in a dark band is no letter
 constexpr int kTextRowChanges = 8;                 // a row crossing text changes brightness more often
 constexpr qint64 kMaxEnlargedPixels = 40'000'000;  // bounds the memory and time of enlarging
 constexpr int kMaxSide = 32'000;
@@ -139,11 +140,13 @@ TextRows scanRows(const QImage& grey) {
   return rows;
 }
 
-// A large dark area reaching the edge (the desktop around a window in a capture of the
-// screen, a dark frame) is taken by the recogniser's layout analysis for a picture and
-// hides all the text it surrounds, so it becomes background. Small dark pieces at the
-// edge are letters cut by the picture's border and stay.
-void clearDarkSurround(QImage& grey) {
+// A large dark area is taken by the recogniser's layout analysis for a picture, and the
+// text in it or around it is lost: a band behind text (a selection, inverse video, a dark
+// panel in a light window), the desktop around a window in a capture of the screen, a
+// dark frame. Each is inverted, so its text reads dark on light like the rest and the
+// surround becomes background; the windows and pictures it surrounds stay as they are.
+// Small dark pieces are letters and stay.
+void lightenDarkAreas(QImage& grey) {
   const int width = grey.width(), height = grey.height();
   const qint64 large = std::max<qint64>(qint64(width) * height / 100, 10000);
   std::vector<uchar> seen(size_t(width) * size_t(height), 0);
@@ -179,16 +182,35 @@ void clearDarkSurround(QImage& grey) {
       }
     }
     if (area < large) return;
-    for (const Run& run : runs) std::fill(grey.scanLine(run.y) + run.from, grey.scanLine(run.y) + run.to, uchar(255));
+    // Inverted so that the area's own shade becomes white, as the page around it: a
+    // grey band would still look like a picture.
+    qint64 sum = 0;
+    for (const Run& run : runs) {
+      const uchar* line = grey.constScanLine(run.y);
+      for (int x = run.from; x < run.to; ++x) sum += line[x];
+    }
+    const int shade = int(sum / area);
+    uchar inverted[256];
+    for (int v = 0; v < 256; ++v) inverted[v] = uchar(std::clamp((255 - v) * 255 / std::max(1, 255 - shade), 0, 255));
+    // Row by row, the area's runs with only letter-wide gaps between them make one
+    // stretch, inverted whole: the band turns light and the letters in it dark. A wide
+    // gap is a window or a picture the area surrounds, and stays as it is.
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.y < b.y || (a.y == b.y && a.from < b.from); });
+    for (size_t i = 0; i < runs.size();) {
+      uchar* line = grey.scanLine(runs[i].y);
+      size_t end = i + 1;
+      while (end < runs.size() && runs[end].y == runs[i].y && runs[end].from - runs[end - 1].to <= kLetterGap) ++end;
+      const int from = runs[i].from, to = runs[end - 1].to;
+      for (int x = from; x < to; ++x) line[x] = inverted[line[x]];
+      // The letters turned dark are not read again as an area of their own.
+      std::fill(seen.begin() + qsizetype(runs[i].y) * width + from, seen.begin() + qsizetype(runs[i].y) * width + to,
+                uchar(1));
+      i = end;
+    }
   };
-  for (int x = 0; x < width; ++x) {
-    fillFrom(x, 0);
-    fillFrom(x, height - 1);
-  }
-  for (int y = 0; y < height; ++y) {
-    fillFrom(0, y);
-    fillFrom(width - 1, y);
-  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) fillFrom(x, y);
 }
 
 }  // namespace
@@ -277,10 +299,12 @@ Prepared prepare(const QImage& image) {
   result.grey = toGrey(image);
   QImage& grey = result.grey;
 
+  // Light text on dark (dark themes, terminals, selections, inverse video) reads far
+  // better inverted: each dark area first, then the whole picture where light text on
+  // dark is still the most.
+  lightenDarkAreas(grey);
   const TextRows rows = scanRows(grey);
-  // Light text on a dark background (dark themes, terminals) reads far better inverted.
   if (rows.darkBackground) grey.invertPixels();
-  clearDarkSurround(grey);
 
   // Screen text (about 96 dpi) is below the size the recogniser reads best; doubled,
   // a 10 pt UI font comes back nearly without errors.

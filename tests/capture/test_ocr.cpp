@@ -104,6 +104,51 @@ class OcrTest : public QObject {
     QVERIFY2(wordsRight(kSentence, text) >= 0.8, qPrintable(text));
   }
 
+  // A window whose text is selected (white on the selection's colour) or in inverse
+  // video: the highlighted lines are read with the rest.
+  void highlightedText_data() {
+    QTest::addColumn<QColor>("band");
+    QTest::addColumn<QColor>("ink");
+    QTest::addColumn<int>("firstSelected");
+    QTest::newRow("select-all, Adwaita blue") << QColor("#3584e4") << QColor(Qt::white) << 0;
+    QTest::newRow("select-all, Breeze blue") << QColor("#3daee9") << QColor(Qt::white) << 0;
+    QTest::newRow("two lines selected, dark blue") << QColor("#1c4f8c") << QColor(Qt::white) << 2;
+    QTest::newRow("inverse video") << QColor(Qt::black) << QColor(Qt::white) << 1;
+  }
+  void highlightedText() {
+    QFETCH(QColor, band);
+    QFETCH(QColor, ink);
+    QFETCH(int, firstSelected);
+    const QStringList base{QStringLiteral("The committee approved the budget for the next year."),
+                           QStringLiteral("Travel costs were reduced by a fifth after the review."),
+                           QStringLiteral("Three new projects start in the spring, two in autumn."),
+                           QStringLiteral("The report is due at the end of the month.")};
+    QStringList lines;
+    for (int i = 0; i < 12; ++i) lines << base[i % base.size()].chopped(1) + QStringLiteral(", part %1.").arg(i + 1);
+    // An editor at screen size: a menu bar, then the text, 11-pixel margins.
+    QImage window(900, 60 + 30 * int(lines.size()) + 40, QImage::Format_RGB32);
+    window.fill(QColor("#f6f5f4"));
+    QPainter painter(&window);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(15);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(12, 24), QStringLiteral("File   Edit   View   Search   Help"));
+    painter.fillRect(QRect(0, 40, window.width(), window.height() - 40), Qt::white);
+    const QFontMetrics metrics(font);
+    for (int i = 0; i < int(lines.size()); ++i) {
+      const int top = 52 + 30 * i;
+      const bool selected = i >= firstSelected;
+      if (selected) painter.fillRect(QRect(10, top, metrics.horizontalAdvance(lines[i]) + 6, 30), band);
+      painter.setPen(selected ? ink : QColor(Qt::black));
+      painter.drawText(QPoint(12, top + 21), lines[i]);
+    }
+    painter.end();
+    const QString text = OCR::recognize(window);
+    QVERIFY2(wordsRight(lines.join(u' '), text) >= 0.9, qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Search")), qPrintable(text));
+  }
+
   // Lines come back in order, joined by exactly one "\n" also across a paragraph break,
   // with nothing before the first or after the last.
   void linesJoined() {
@@ -229,5 +274,5 @@ class OcrTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(OcrTest)
+QTEST_MAIN(OcrTest)
 #include "test_ocr.moc"
