@@ -1,5 +1,5 @@
-// PDF text extraction of a 100-page text PDF, beside poppler's pdftotext on
-// the same file in the same run.
+// PDF text extraction of a 100-page text PDF in reading order, beside poppler's
+// pdftotext (which prints the same order) on the same file in the same run.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -44,15 +44,20 @@ int main(int argc, char** argv) {
   Fixtures::writePdf(pdf, pages);
 
   qsizetype ours = 0;
-  const double oursMs = best(5, [&] { ours = DocumentReader::readPDF(QUrl::fromLocalFile(pdf)).size(); });
   QByteArray theirs;
-  const double toolMs = best(5, [&] {
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"),
-               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    tool.waitForFinished(-1);
-    theirs = tool.readAllStandardOutput();
-  });
+  // Interleaved rounds, the best of each side: a shared machine's busy spells then
+  // fall on both alike.
+  double oursMs = 1e300, toolMs = 1e300;
+  for (int round = 0; round < 7; ++round) {
+    oursMs = std::min(oursMs, best(1, [&] { ours = DocumentReader::readPDF(QUrl::fromLocalFile(pdf)).size(); }));
+    toolMs = std::min(toolMs, best(1, [&] {
+                        QProcess tool;
+                        tool.start(QStringLiteral("pdftotext"),
+                                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+                        tool.waitForFinished(-1);
+                        theirs = tool.readAllStandardOutput();
+                      }));
+  }
   if (ours < 100 * 50 * 60 || theirs.size() < 100 * 50 * 60) {
     std::fprintf(stderr, "bench_documents: extraction came back short (%lld and %lld bytes)\n",
                  static_cast<long long>(ours), static_cast<long long>(theirs.size()));
