@@ -1,3 +1,5 @@
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
 
@@ -102,17 +104,23 @@ void OcrLanguageTest::scansInTheirLanguage() {
   QCOMPARE(OCR::takeLanguageHint(), QString());
 }
 
-// Greek data is not installed here: the first recognition says which package adds
-// it, once, and still reads what it can.
+// With only the English data to hand, a German desktop's first recognition says which
+// package adds German, once, and still reads what it can.
 void OcrLanguageTest::missingDataIsNamedOnce() {
-  QVERIFY2(!QFile::exists(QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/ell.traineddata")),
-           "the test needs a language whose data is missing");
-  setLocale({}, {}, {}, "el_GR.UTF-8");
+  const QString english = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata");
+  QVERIFY(QFile::exists(english));
+  QTemporaryDir data;
+  QVERIFY(QFile::link(english, data.filePath(QStringLiteral("eng.traineddata"))));
+  qputenv("TESSDATA_PREFIX", QFile::encodeName(data.path()));
+  setLocale({}, {}, {}, "de_DE.UTF-8");
   const QString text = recognizeOnNewThread(Fixtures::textPicture(QStringLiteral("Meeting moved to Friday")));
+  qunsetenv("TESSDATA_PREFIX");
   QVERIFY2(Fixtures::recall(text, QStringLiteral("Meeting moved to Friday"), false) >= 0.75, qPrintable(text));
-  QCOMPARE(OCR::takeLanguageHint(), QStringLiteral("Install tesseract-ocr-ell so that text recognition reads your "
-                                                   "language too."));
+  QCOMPARE(OCR::takeLanguageHint(),
+           QStringLiteral("Install tesseract-ocr-deu so that text recognition reads your language too."));
+  qputenv("TESSDATA_PREFIX", QFile::encodeName(data.path()));
   recognizeOnNewThread(Fixtures::textPicture(QStringLiteral("Meeting moved to Friday")));
+  qunsetenv("TESSDATA_PREFIX");
   QCOMPARE(OCR::takeLanguageHint(), QString());
 }
 
