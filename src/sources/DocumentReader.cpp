@@ -31,10 +31,11 @@ Kind sniff(const QString& path) {
   const ssize_t got = ::pread(file.descriptor(), head, sizeof head, 0);
   if (got <= 0) return Kind::other;
   const QByteArrayView bytes(head, got);
-  if (bytes.indexOf("%PDF-") >= 0) return Kind::pdf;
   QByteArrayView start = bytes;
   if (start.startsWith("\xEF\xBB\xBF")) start = start.sliced(3);
   const QByteArrayView trimmed = start.trimmed();
+  // A PDF by its header; a text that only mentions one stays text.
+  if (trimmed.startsWith("%PDF-")) return Kind::pdf;
   if (trimmed.startsWith("{\\rtf")) return Kind::rtf;
   if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06")) return Kind::zip;
   if (bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Kind::ole;
@@ -46,7 +47,8 @@ Kind sniff(const QString& path) {
                             "\x7F"
                             "ELF"})
     if (bytes.startsWith(magic)) return Kind::binary;
-  if (trimmed.contains("<office:document")) return Kind::flatOpenDocument;
+  if ((trimmed.startsWith("<?xml") || trimmed.startsWith("<office:document")) && trimmed.contains("<office:document"))
+    return Kind::flatOpenDocument;
   const QByteArray lower = trimmed.first(std::min<qsizetype>(trimmed.size(), 256)).toByteArray().toLower();
   if (lower.startsWith("<!doctype html") || lower.startsWith("<html") ||
       (lower.startsWith("<?xml") && lower.contains("<html")))

@@ -70,6 +70,9 @@ void DocumentReaderTest::plainText_data() {
                                                              "Final\x94 \x96 \x80"
                                                              "5 isn\x92t much")
                                                       << QStringLiteral("“Final” – €5 isn’t much");
+  QTest::newRow("notes that mention a PDF header")
+      << "notes.md" << QByteArray("# Formats\nA PDF starts with %PDF-1.7 and an RTF with {\\rtf1.\n")
+      << QStringLiteral("# Formats\nA PDF starts with %PDF-1.7 and an RTF with {\\rtf1.\n");
   QTest::newRow("no extension") << "Makefile" << QByteArray("all:\n\ttrue\n") << QStringLiteral("all:\n\ttrue\n");
   QTest::newRow("empty file") << "empty.txt" << QByteArray() << QString();
 }
