@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "core/AppError.h"
 #include "core/Text.h"
@@ -86,9 +87,15 @@ BREVIO_SETTER(setCoverage, coverage_, const QString&, coverageChanged)
 
 // An error is about what the user had in front of them: another source text or
 // another tab leaves it behind.
+// Each tab keeps its own source: Summarize acts on what the shown tab holds, and
+// a tab with nothing in it has nothing to summarize.
 void AppState::setTab(Tab value) {
   if (tab_ == value) return;
+  tabSources_[size_t(tab_)] = {sourceText_, sourceLabel_};
   tab_ = value;
+  const TabSource next = std::exchange(tabSources_[size_t(value)], {});
+  setSourceText(next.text);
+  setSourceLabel(next.label);
   Q_EMIT tabChanged();
   setNotice(QString());
   setErrorMessage(QString());
@@ -294,6 +301,13 @@ void AppState::beginSourceAction(const QString& statusText) {
   setStatus(statusText);
 }
 
+void AppState::sourceRead(Tab tab, const QString& text, const QString& label) {
+  if (tab == tab_) return setSource(text, label);
+  // The user went to another tab meanwhile: the text waits in the tab it was read for.
+  if (const QString cleaned = Brevio::normalize(text); !cleaned.isEmpty()) tabSources_[size_t(tab)] = {cleaned, label};
+  endSourceActionQuietly();
+}
+
 void AppState::endSourceActionQuietly() {
   setIsWorking(false);
   setStatus(QString(u""_qs));
@@ -317,11 +331,12 @@ void AppState::readSource(const QString& statusText, const QString& label, std::
   // Posted to the application object, not to this one, so a state object
   // destroyed meanwhile is never touched from the reading thread.
   const QPointer<AppState> self(this);
-  std::thread([self, label, read = std::move(read)] {
+  const Tab tab = tab_;
+  std::thread([self, label, tab, read = std::move(read)] {
     std::function<void(AppState&)> outcome;
     try {
       const QString text = read();
-      outcome = [text, label](AppState& state) { state.setSource(text, label); };
+      outcome = [text, label, tab](AppState& state) { state.sourceRead(tab, text, label); };
     } catch (const UserCancelled&) {
       // Called off by the user: back to how it was, without a word.
       outcome = [](AppState& state) { state.endSourceActionQuietly(); };
@@ -348,11 +363,12 @@ void AppState::readSource(const QString& statusText, const QString& label,
   const auto token = std::make_shared<CancelToken>();
   readToken_ = token;
   const QPointer<AppState> self(this);
-  readers_.start([self, label, token, read = std::move(read)] {
+  const Tab tab = tab_;
+  readers_.start([self, label, tab, token, read = std::move(read)] {
     std::function<void(AppState&)> outcome;
     try {
       const QString text = read(*token);
-      outcome = [text, label](AppState& state) { state.setSource(text, label); };
+      outcome = [text, label, tab](AppState& state) { state.sourceRead(tab, text, label); };
     } catch (const UserCancelled&) {
       // Called off by the user: back to how it was, without a word.
       outcome = [](AppState& state) { state.endSourceActionQuietly(); };

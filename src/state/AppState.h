@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -170,6 +171,9 @@ class AppState : public QObject {
 
   // Common to the source actions: clear the error, set working and a status.
   void beginSourceAction(const QString& statusText);
+  // A source read for `tab` has ended with `text`: into that tab's source, and
+  // summarized when the tab is still the one shown.
+  void sourceRead(Tab tab, const QString& text, const QString& label);
   // A source action the user called off: no longer working, nothing said.
   void endSourceActionQuietly();
   // Common failure handling of the source actions.
@@ -209,6 +213,11 @@ class AppState : public QObject {
 
  private:
   Tab tab_ = Tab::clipboard;
+  // The sources of the tabs not shown (the shown tab's are sourceText_ and sourceLabel_).
+  struct TabSource {
+    QString text, label;
+  };
+  std::array<TabSource, 4> tabSources_;
   QString sourceText_;
   QString sourceLabel_;
   Brevio::SummaryMode mode_ = Brevio::SummaryMode::bullets;

@@ -30,11 +30,14 @@ Item {
         else tabPicker.forceActiveFocus()
     }
 
-    // Ctrl+Return summarizes from anywhere, the source text included.
+    // Ctrl+Return summarizes from anywhere, the source text included; on the Web tab,
+    // whose own button fetches and summarizes, it does that.
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: summarizeButton.visible && summarizeButton.enabled
-        onActivated: AppState.summarize()
+        enabled: (summarizeButton.visible && summarizeButton.enabled)
+                 || (AppState.tab === AppState.Tab.web && !AppState.isWorking
+                     && Views.trimmedBlanks(AppState.urlString) !== "")
+        onActivated: AppState.tab === AppState.Tab.web ? AppState.fetchURL() : AppState.summarize()
     }
 
     // A changed style or length re-runs a finished summary, unless one is running.
@@ -148,10 +151,11 @@ Item {
                     flat: true
                     onClicked: AppState.stop()
                 }
+                // The Web tab has its own "Fetch & Summarize": one primary action per tab.
                 ActionButton {
                     id: summarizeButton
                     objectName: "summarize"
-                    visible: !AppState.isWorking
+                    visible: !AppState.isWorking && AppState.tab !== AppState.Tab.web
                     enabled: AppState.sourceText !== ""
                     highlighted: true
                     text: qsTr("Summarize")

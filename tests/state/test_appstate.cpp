@@ -242,6 +242,47 @@ class TestAppState : public QObject {
     QCOMPARE(state.notice(), QString());
   }
 
+  // Each tab holds its own source: another tab's text is never what Summarize runs,
+  // and a read ending after the user moved on waits in the tab it was read for.
+  void summarizeBelongsToTheShownTab() {
+    AppState state;
+    std::atomic<int> calls{0};
+    state.setGenerate([&](const QString&, const QString&, const QString&, int, const CancelTokenPtr&,
+                          const Brevio::Update&) {
+      ++calls;
+      return QStringLiteral("summary");
+    });
+    state.setSourceText(QStringLiteral("Clipboard words"));
+    state.setSourceLabel(QStringLiteral("Clipboard"));
+    state.setTab(AppState::Tab::document);
+    QCOMPARE(state.sourceText(), QString());
+    QCOMPARE(state.sourceLabel(), QString());
+    QVERIFY(!state.summarize());
+    QCOMPARE(state.errorMessage(), QStringLiteral("Nothing to summarize yet."));
+    state.setTab(AppState::Tab::clipboard);
+    QCOMPARE(state.sourceText(), QStringLiteral("Clipboard words"));
+    QCOMPARE(state.sourceLabel(), QStringLiteral("Clipboard"));
+
+    // A read on the Document tab that ends while the Clipboard tab is shown.
+    state.setTab(AppState::Tab::document);
+    Gate gate;
+    state.readSource(QStringLiteral("Reading report.txt…"), QStringLiteral("report.txt"), [&gate] {
+      gate.wait();
+      return QStringLiteral("Report words");
+    });
+    state.setTab(AppState::Tab::clipboard);
+    gate.release();
+    QTRY_VERIFY(!state.isWorking());
+    settle();
+    QCOMPARE(state.sourceText(), QStringLiteral("Clipboard words"));
+    QCOMPARE(calls.load(), 0);
+    state.setTab(AppState::Tab::document);
+    QCOMPARE(state.sourceText(), QStringLiteral("Report words"));
+    QCOMPARE(state.sourceLabel(), QStringLiteral("report.txt"));
+    QVERIFY(state.summarize());
+    QTRY_COMPARE(state.output(), QStringLiteral("summary"));
+  }
+
   // Stop before any of the summary came (the model still reading), or during a source
   // read: "Stopped.", not a silent blank; the next request takes the word away.
   void stopBeforeAnyOutputSaysStopped() {

@@ -117,6 +117,25 @@ class TestMainViews : public QObject {
     QCOMPARE(shown, info);
   }
 
+  // Another tab's text is not the shown tab's: on the Document tab with nothing loaded
+  // Summarize is disabled and no word count shows; the Web tab's one primary action is
+  // its own "Fetch & Summarize".
+  void summarizeBelongsToTheShownTab() {
+    state.setSourceText(QStringLiteral("three short words"));
+    QTRY_VERIFY(isUsable(QStringLiteral("summarize")));
+    state.setTab(AppState::Tab::document);
+    QTRY_VERIFY(isShown(QStringLiteral("documentTab")));
+    QVERIFY(isShown(QStringLiteral("summarize")));
+    QVERIFY(!isUsable(QStringLiteral("summarize")));
+    QVERIFY(!isShown(QStringLiteral("sourceInfo")));
+    state.setTab(AppState::Tab::web);
+    QTRY_VERIFY(isShown(QStringLiteral("fetch")));
+    QVERIFY(!isShown(QStringLiteral("summarize")));
+    state.setTab(AppState::Tab::clipboard);
+    QTRY_VERIFY(isUsable(QStringLiteral("summarize")));
+    QCOMPARE(state.sourceText(), QStringLiteral("three short words"));
+  }
+
   void summarizeButtonFollowsTheSource_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<bool>("enabled");
