@@ -1,11 +1,20 @@
 # Two commands do all the set-up: `make run` and `make test`.
-# `make test` runs the suite three times: as it is, under AddressSanitizer +
-# UndefinedBehaviorSanitizer, and the tests that exercise threads under
-# ThreadSanitizer. One pass alone: `make test-plain`, `make test-asan`, `make test-tsan`.
+# `make test` runs the suite four times: as it is, under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the tests that exercise threads under
+# ThreadSanitizer, and as it is again inside a minimal Debian 13 root (with the
+# package built there installed on a bare one). One pass alone: `make test-plain`,
+# `make test-asan`, `make test-tsan`, `make test-debian13`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 LLAMA_PREFIX = $(shell scripts/llama-build --prefix)
-CONFIGURE = cmake -S . -G Ninja -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)"
+# Compiled objects are kept in the cache (ccache, once install-deps has it), so
+# a new checkout or build tree compiles only what changed.
+export CCACHE_DIR ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/brevio/ccache
+export CCACHE_BASEDIR = $(CURDIR)
+export CCACHE_NOHASHDIR = true
+export CCACHE_MAXSIZE ?= 20G
+LAUNCHER = $$(command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+CONFIGURE = cmake -S . -G Ninja -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)" $(LAUNCHER)
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 SUPPRESSIONS = $(CURDIR)/tests/sanitizers
 ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
@@ -13,7 +22,7 @@ ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(SUPPRESSIONS)/ubsan.supp
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$(SUPPRESSIONS)/tsan.supp
 
-.PHONY: deps build run test test-plain test-asan test-tsan bench fuzz screenshots install deb clean
+.PHONY: deps build run test test-plain test-asan test-tsan test-debian13 bench fuzz screenshots install deb clean
 
 deps:
 	@scripts/install-deps
@@ -36,11 +45,12 @@ install: build
 
 # brevio_<version>_<arch>.deb in this folder, from the same build; then
 # `apt install ./brevio_*.deb`. The screenshots its metainfo shows are rendered too.
+DEB_DIR ?= .
 deb: build
 	cmake --build $(BUILD) --target screenshots >/dev/null
-	BREVIO_DEB_CHECK_SCREENSHOTS=1 scripts/make-deb $(BUILD) .
+	BREVIO_DEB_CHECK_SCREENSHOTS=1 scripts/make-deb $(BUILD) $(DEB_DIR)
 
-test: test-plain test-asan test-tsan
+test: test-plain test-asan test-tsan test-debian13
 
 test-plain: build
 	cd $(BUILD) && $(CTEST) -LE bench
@@ -55,6 +65,16 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target threads-tests
 	cd build-tsan && $(TSAN_ENV) $(CTEST) -L threads
 
+# Debian 13 in a root made by debootstrap and kept in ~/.cache/brevio/debian13
+# (scripts/debian13): the plain suite and `make deb` there, in build-debian13;
+# then that package installed with apt on a fresh copy of the bare root, where
+# it runs. The llama.cpp source is fetched here first (deps): npm does not reach
+# the registry from inside.
+test-debian13: deps
+	rm -rf build-debian13/deb
+	scripts/debian13 run make test-plain deb BUILD=build-debian13 DEB_DIR=build-debian13/deb JOBS=$(JOBS)
+	scripts/debian13 fresh tests/package/test_apt_install.sh build-debian13
+
 bench: build
 	cd $(BUILD) && ctest --output-on-failure -L bench -V
 
@@ -68,4 +88,4 @@ fuzz: deps
 	cd build-fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-debian13
