@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <csignal>
@@ -16,8 +17,11 @@ namespace {
 
 const char* const zipTool = "/usr/bin/unzip";
 
+}  // namespace
+
 // The tool's output as it comes, only up to the limit: an archive can inflate without end.
-QByteArray runZipTool(const Input::File& file, const QStringList& arguments, const QString& name) {
+QByteArray runTool(const char* program, const Input::File& file, const QStringList& arguments, const QString& name,
+                   int timeLimitMs) {
   const int fd = file.descriptor();
   QProcess unzip;
   unzip.setStandardInputFile(QProcess::nullDevice());
@@ -37,12 +41,19 @@ QByteArray runZipTool(const Input::File& file, const QStringList& arguments, con
   });
   QStringList all = arguments;
   all.insert(1, file.procPath());
-  unzip.start(QString::fromLatin1(zipTool), all, QIODevice::ReadOnly);
+  unzip.start(QString::fromLatin1(program), all, QIODevice::ReadOnly);
   if (!unzip.waitForStarted(-1)) throw AppError(unzip.errorString());
 
+  QElapsedTimer started;
+  started.start();
   QByteArray output;
   bool tooLarge = false;
   for (;;) {
+    if (timeLimitMs >= 0 && started.hasExpired(timeLimitMs)) {
+      unzip.kill();
+      unzip.waitForFinished(-1);
+      return {};
+    }
     output += unzip.readAllStandardOutput();
     if (output.size() > Input::textLimit) {
       tooLarge = true;
@@ -60,8 +71,6 @@ QByteArray runZipTool(const Input::File& file, const QStringList& arguments, con
   return output;
 }
 
-}  // namespace
-
 Input::File open(const QString& path, const QString& unreadable) {
   const QString name = QFileInfo(path).fileName();
   Input::File file = Input::File::open(path);
@@ -73,7 +82,7 @@ Input::File open(const QString& path, const QString& unreadable) {
 }
 
 QStringList zipMembers(const Input::File& file) {
-  const QByteArray listing = runZipTool(file, {QStringLiteral("-Z1")}, QString());
+  const QByteArray listing = runTool(zipTool, file, {QStringLiteral("-Z1")}, QString());
   if (!QByteArrayView(listing).isValidUtf8()) return {};
   return QString::fromUtf8(listing).split(u'\n', Qt::SkipEmptyParts);
 }
@@ -83,7 +92,7 @@ QByteArray zipMember(const Input::File& file, const QString& member, const QStri
   for (const QChar c : member)
     if (c == u'*' || c == u'?' || c == u'[' || c == u']' || c == u'\\') return {};
   if (member.isEmpty() || member.startsWith(u'-')) return {};
-  return runZipTool(file, {QStringLiteral("-p"), member}, name);
+  return runTool(zipTool, file, {QStringLiteral("-p"), member}, name);
 }
 
 }  // namespace DocumentFile

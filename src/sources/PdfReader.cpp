@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/AppError.h"
@@ -28,12 +31,35 @@ constexpr qsizetype shortestTextLayer = 41;
 // read by recognition too, and its text wins when it holds far more.
 constexpr qsizetype shortestTextPage = 200;
 constexpr int mostRecognisedPages = 15;
-constexpr double renderDpi = 144.0;  // twice the page's size in points
+constexpr double renderDpi = 144.0;     // twice the page's size in points
+constexpr double maxRenderDpi = 600.0;  // finer scans gain the recogniser nothing
 
 // Poppler reports damaged files on standard error; nothing here is logged.
 void silencePoppler() {
   static std::once_flag once;
   std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
+}
+
+// The resolution of each page's sharpest picture, from poppler's own pdfimages; pages
+// without pictures, or a tool that is missing or slow, have none.
+QHash<int, double> pictureResolutions(const Input::File& file) {
+  const QByteArray listing =
+      DocumentFile::runTool("/usr/bin/pdfimages", file, {QStringLiteral("-list")}, QString(), 10000);
+  QHash<int, double> resolutions;
+  bool table = false;
+  for (const QByteArray& line : listing.split('\n')) {
+    if (line.startsWith("----")) {
+      table = true;
+      continue;
+    }
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (!table || fields.size() < 14 || fields[2] != "image") continue;
+    bool pageOk = false, xOk = false, yOk = false;
+    const int page = fields[0].toInt(&pageOk);
+    const double dpi = std::min(fields[12].toDouble(&xOk), fields[13].toDouble(&yOk));
+    if (pageOk && xOk && yOk && dpi > resolutions.value(page - 1)) resolutions.insert(page - 1, dpi);
+  }
+  return resolutions;
 }
 
 qsizetype letterCount(const QString& text) {
@@ -104,6 +130,7 @@ QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
   document->setRenderHint(Poppler::Document::TextAntialiasing);
   OCR::Budget budget(token);
   std::vector<bool> recognised(size_t(pageCount), false);
+  std::optional<QHash<int, double>> resolutions;
   int scanned = 0, leftOut = 0;
   for (int i = 0; i < pageCount; ++i) {
     const QString& layer = pages[i];
@@ -115,8 +142,11 @@ QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
     }
     const std::unique_ptr<Poppler::Page> page(document->page(i));
     if (!page) continue;
-    // Twice the page's size, or less where that would pass the page's pixel bound.
-    const double dpi = OcrImage::renderDpi(page->pageSizeF(), renderDpi);
+    // A scan at its own resolution where that is finer than twice the page's size,
+    // within the page's pixel bound.
+    if (!resolutions) resolutions = pictureResolutions(file);
+    const double wanted = std::clamp(resolutions->value(i), renderDpi, maxRenderDpi);
+    const double dpi = OcrImage::renderDpi(page->pageSizeF(), wanted);
     if (dpi <= 0) continue;
     const QImage image = page->renderToImage(dpi, dpi);
     if (image.isNull()) continue;

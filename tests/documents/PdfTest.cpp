@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +31,7 @@ class PdfTest : public QObject {
   void twoColumnsReadOneAfterTheOther();
   void everyPageWithoutTextIsRecognised();
   void emptyScannedPageKeepsItsPlace();
+  void scanReadAtItsOwnResolution();
   void cannotOpen_data();
   void cannotOpen();
   void encryptedWithoutUserPasswordOpens();
@@ -148,6 +150,31 @@ void PdfTest::everyPageWithoutTextIsRecognised() {
   QVERIFY2(Fixtures::recall(pages[0], letter.join(u'\n')) == 1.0, qPrintable(pages[0]));
   QVERIFY2(Fixtures::recall(pages[1], QStringLiteral("Scanned invoice total seven"), false) >= 0.75, qPrintable(text));
   QVERIFY2(Fixtures::recall(pages[2], delivery.join(u' '), false) >= 0.9, qPrintable(text));
+}
+
+// Small print scanned at 300 dpi: rendered at 144 dpi its letters would be a few pixels
+// high; at the scan's own resolution they read.
+void PdfTest::scanReadAtItsOwnResolution() {
+  const QStringList lines{QStringLiteral("Terms apply to every order placed after the first of March."),
+                          QStringLiteral("Returns are accepted within thirty days of the delivery date.")};
+  QImage picture(2000, 200, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int i = 0; i < int(lines.size()); ++i) painter.drawText(QPoint(40, 60 + 30 * i), lines[i]);
+  }
+  const QString png = dir.filePath(QStringLiteral("small.png"));
+  QVERIFY(picture.save(png));
+  const QString pdf = dir.filePath(QStringLiteral("small.pdf"));
+  QVERIFY(Fixtures::run(QStringLiteral("img2pdf"),
+                        {QStringLiteral("--imgsize"), QStringLiteral("300dpi"), png, QStringLiteral("-o"), pdf}));
+  const QString text = DocumentReader::read(QUrl::fromLocalFile(pdf));
+  const double recall = Fixtures::recall(text, lines.join(u' '), false);
+  QVERIFY2(recall >= 0.97, qPrintable(QString::number(recall) + u'\n' + text));
 }
 
 void PdfTest::emptyScannedPageKeepsItsPlace() {
