@@ -27,6 +27,7 @@
 #include "platform/HotKey.h"
 #include "sources/ScreenGrab.h"
 #include "state/AppState.h"
+#include "state/Choices.h"
 #include "state/HotkeyFlow.h"
 #include "ui/Views.h"
 
@@ -127,6 +128,8 @@ void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
   for (auto signal : {&AppState::hotKeyChanged, &AppState::isWorkingChanged, &AppState::statusChanged})
     connect(&AppState::shared(), signal, this, &AppDelegate::showTrayToolTip);
   connect(&ModelManager::shared(), &ModelManager::stateChanged, this, &AppDelegate::showTrayToolTip);
+  AppState::shared().setHotkeyRecorder(
+      [this](quint32 keySym, quint32 modifiers) { return recordHotKey(keySym, modifiers); });
   registerHotKey();
   showTrayToolTip();
 
@@ -154,9 +157,24 @@ void AppDelegate::registerHotKey() {
                 int(AppState::HotKeyStatus::inUse) == int(HotKey::Status::inUse) &&
                 int(AppState::HotKeyStatus::desktopOwned) == int(HotKey::Status::desktopOwned) &&
                 int(AppState::HotKeyStatus::unavailable) == int(HotKey::Status::unavailable));
+  HotKey::Combination combination;
+  if (const auto recorded = Choices::recordedHotKey()) combination = {recorded->keySym, recorded->modifiers};
   const HotKey::Status status =
-      HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [this] { runHotkeyFlow(); });
+      HotKey::registerHotKey(combination.keySym, combination.modifiers, [this] { runHotkeyFlow(); });
   AppState::shared().setHotKey(AppState::HotKeyStatus(int(status)), HotKey::shortcutText());
+}
+
+QString AppDelegate::recordHotKey(quint32 keySym, quint32 modifiers) {
+  const HotKey::Status status = HotKey::registerHotKey(keySym, modifiers, [this] { runHotkeyFlow(); });
+  if (status == HotKey::Status::registered) {
+    Choices::setRecordedHotKey({keySym, modifiers});
+    AppState::shared().setHotKey(AppState::HotKeyStatus::registered, HotKey::shortcutText());
+    return {};
+  }
+  // Refused: the key in place before stays the hot key.
+  registerHotKey();
+  return QStringLiteral("%1 is in use by another program. Try another combination.")
+      .arg(HotKey::text({keySym, modifiers}));
 }
 
 void AppDelegate::showTrayToolTip() {

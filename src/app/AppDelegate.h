@@ -62,6 +62,8 @@ class AppDelegate : public QObject {
   QRect placement() const;
 
   // Takes the hot key (again) and tells AppState how that went.
+  // The combination the user recorded, taken and kept when free; else the words of refusal.
+  QString recordHotKey(quint32 keySym, quint32 modifiers);
   void registerHotKey();
   void showTrayToolTip();
   PopoverWindow& ensurePopover();

@@ -67,6 +67,12 @@ class GlobalKey {
   virtual bool isBound() { return false; }
   virtual Support bind() { return Support::no({}); }
   virtual Support unbind() { return Support::no({}); }
+  // Whether `isBound` names a shortcut Brevio added (and `unbind` may remove): not one the
+  // user made.
+  virtual bool isRemovable() { return false; }
+  // Where we take the key ourselves: whether the user may choose another combination.
+  virtual bool canRecord() { return false; }
+
   // The line for the user's own configuration that keeps the binding for later
   // sessions (sway's config), or empty where `bind` already lasts.
   virtual QString lastingBinding() { return {}; }

@@ -56,7 +56,8 @@ QString hotkeyFooter(DesktopFamily family, GlobalKey::Status status, const QStri
   // The desktop owns global keys and none runs `brevio --hotkey` yet: where to add one.
   switch (family) {
     case DesktopFamily::gnome:
-      return QStringLiteral("Keyboard shortcut: add \u201cbrevio --hotkey\u201d in Settings \u2192 Keyboard \u2192 Shortcuts");
+      return QStringLiteral(
+          "Keyboard shortcut: add \u201cbrevio --hotkey\u201d in Settings \u2192 Keyboard \u2192 Shortcuts");
     case DesktopFamily::kde:
       return QStringLiteral("Keyboard shortcut: set one for Brevio in System Settings \u2192 Shortcuts");
     case DesktopFamily::wlroots:
@@ -72,6 +73,9 @@ QString hotkeyOffer(DesktopFamily family, bool bound) {
   if (!bound) return QStringLiteral("No key runs Brevio on this desktop yet.");
   if (family == DesktopFamily::wlroots)
     return QStringLiteral("Ctrl+Alt+S runs Brevio until you log out. To keep it, add this line to sway\u2019s config:");
+  if (family == DesktopFamily::gnome)
+    return QStringLiteral(
+        "Ctrl+Alt+S runs Brevio: the custom shortcut \u201cBrevio\u201d in Settings \u2192 Keyboard.");
   return QStringLiteral("Ctrl+Alt+S runs Brevio until you log out. To keep it, add this line to your configuration:");
 }
 

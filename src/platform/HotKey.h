@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 #include "platform/Desktop.h"
 
@@ -13,7 +14,8 @@ namespace HotKey {
 // Modifier bits in X's spelling (the core protocol's masks).
 constexpr quint32 shiftMask = 1u << 0;
 constexpr quint32 controlMask = 1u << 2;
-constexpr quint32 altMask = 1u << 3;  // Mod1
+constexpr quint32 altMask = 1u << 3;    // Mod1
+constexpr quint32 superMask = 1u << 6;  // Mod4
 // The X keysym of the S key.
 constexpr quint32 keySymS = 0x73;
 
@@ -28,5 +30,20 @@ Status registerHotKey(quint32 keySym, quint32 modifiers, std::function<void()> a
 
 // The key as the user presses it here ("Ctrl+Alt+S", or the desktop's own binding).
 QString shortcutText();
+
+// A combination the user records: an X keysym and X modifier bits.
+struct Combination {
+  quint32 keySym = keySymS;
+  quint32 modifiers = controlMask | altMask;
+  bool operator==(const Combination&) const = default;
+};
+
+// How people write it: "Ctrl+Alt+S", "Super+F5".
+QString text(Combination combination);
+
+// A key Qt reports (Qt::Key and Qt::KeyboardModifiers) as a combination that can be a
+// global key: a letter, a digit or F1–F12 with Ctrl, Alt or Super (Shift may join them).
+// None for anything else (a modifier alone, Shift with a letter, which types text).
+std::optional<Combination> fromQt(int key, int modifiers);
 
 }  // namespace HotKey

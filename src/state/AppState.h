@@ -56,6 +56,10 @@ class AppState : public QObject {
   Q_PROPERTY(QString lastingHotkeyBinding READ lastingHotkeyBinding NOTIFY hotkeyBindingChanged)
   // The offer's words for the user.
   Q_PROPERTY(QString hotkeyOfferText READ hotkeyOfferText NOTIFY hotkeyBindingChanged)
+  // Whether the shortcut in place is one Brevio added, which the offer can remove.
+  Q_PROPERTY(bool hotkeyRemovable READ hotkeyRemovable NOTIFY hotkeyBindingChanged)
+  // Where Brevio takes the key itself (X11): the user may record another combination.
+  Q_PROPERTY(bool canRecordHotkey READ canRecordHotkey CONSTANT)
   // Where the model runs, for the "On-device" badge: the device once a load has chosen it.
   Q_PROPERTY(QString deviceText READ deviceText NOTIFY deviceChanged)
 
@@ -161,10 +165,20 @@ class AppState : public QObject {
   // Adding and removing the hot key where the desktop lets us (a failure shows its message).
   bool canBindHotkey();
   bool hotkeyBound();
-  QString lastingHotkeyBinding() const { return lastingHotkeyBinding_; }
+  QString lastingHotkeyBinding();
   QString hotkeyOfferText();
   Q_INVOKABLE void bindHotkey();
   Q_INVOKABLE void unbindHotkey();
+  bool hotkeyRemovable();
+  bool canRecordHotkey();
+  // The combination the user pressed in the shortcut recorder (a Qt::Key and its
+  // Qt::KeyboardModifiers): taken and kept when it is free, else refused with a message
+  // that says so, the key in place staying as it was.
+  Q_INVOKABLE void recordHotkey(int key, int modifiers);
+  // The shell's part of recording: takes the combination as the hot key; an empty text
+  // when it did, else the words for the user.
+  using HotkeyRecorder = std::function<QString(quint32 keySym, quint32 modifiers)>;
+  void setHotkeyRecorder(HotkeyRecorder recorder) { hotkeyRecorder_ = std::move(recorder); }
 
   // Tests replace the engine call; an empty function restores LlamaEngine::shared().
   void setGenerate(Brevio::Generate generate) { generate_ = std::move(generate); }
@@ -248,7 +262,7 @@ class AppState : public QObject {
   Workers readers_;
   bool hotkeyRunning_ = false;
   void changeHotkeyBinding(bool bind);
-  std::optional<bool> canBindHotkey_, hotkeyBound_;  // asked of the desktop once
-  QString lastingHotkeyBinding_;
+  std::optional<bool> canBindHotkey_, hotkeyBound_, hotkeyRemovable_;  // asked of the desktop once
+  HotkeyRecorder hotkeyRecorder_;
   friend struct HotkeyFlow;
 };

@@ -13,6 +13,8 @@ namespace {
 const QString styleKey = QStringLiteral("summary/style");
 const QString lengthKey = QStringLiteral("summary/length");
 const QString tabKey = QStringLiteral("window/tab");
+const QString keySymKey = QStringLiteral("hotkey/keysym");
+const QString modifiersKey = QStringLiteral("hotkey/modifiers");
 
 template <typename E>
 QString name(E value) {
@@ -48,6 +50,23 @@ void keep(AppState& state) {
                    [s] { QSettings(path(), QSettings::IniFormat).setValue(lengthKey, name(s->lengthValue())); });
   QObject::connect(s, &AppState::tabChanged, s,
                    [s] { QSettings(path(), QSettings::IniFormat).setValue(tabKey, name(s->tab())); });
+}
+
+std::optional<RecordedKey> recordedHotKey() {
+  const QSettings stored(path(), QSettings::IniFormat);
+  bool keyOk = false, modifiersOk = false;
+  const uint keySym = stored.value(keySymKey).toUInt(&keyOk);
+  const uint modifiers = stored.value(modifiersKey).toUInt(&modifiersOk);
+  // Shift, Ctrl, Alt (Mod1) and Super (Mod4) only, and at least one that is not Shift.
+  constexpr uint allowed = (1u << 0) | (1u << 2) | (1u << 3) | (1u << 6);
+  if (!keyOk || !modifiersOk || !keySym || (modifiers & ~allowed) || !(modifiers & ~1u)) return std::nullopt;
+  return RecordedKey{keySym, modifiers};
+}
+
+void setRecordedHotKey(RecordedKey key) {
+  QSettings stored(path(), QSettings::IniFormat);
+  stored.setValue(keySymKey, key.keySym);
+  stored.setValue(modifiersKey, key.modifiers);
 }
 
 }  // namespace Choices

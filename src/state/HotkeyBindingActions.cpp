@@ -1,5 +1,6 @@
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
+#include "platform/HotKey.h"
 #include "state/AppState.h"
 
 namespace {
@@ -32,9 +33,31 @@ void AppState::changeHotkeyBinding(bool bind) {
     return;
   }
   hotkeyBound_ = bind;
-  lastingHotkeyBinding_ = bind ? key().lastingBinding() : QString();
+  hotkeyRemovable_ = bind;
   Q_EMIT hotkeyBindingChanged();
   setHotKey(hotKeyStatus(), key().shortcutText());
 }
 
 QString AppState::hotkeyOfferText() { return Platform::DesktopTexts::hotkeyOffer(hotkeyBound()); }
+
+bool AppState::hotkeyRemovable() {
+  if (!hotkeyBound()) return false;
+  if (!hotkeyRemovable_) hotkeyRemovable_ = key().isRemovable();
+  return *hotkeyRemovable_;
+}
+
+QString AppState::lastingHotkeyBinding() { return hotkeyRemovable() ? key().lastingBinding() : QString(); }
+
+bool AppState::canRecordHotkey() { return key().canRecord(); }
+
+void AppState::recordHotkey(int qtKey, int qtModifiers) {
+  if (!canRecordHotkey() || !hotkeyRecorder_) return;
+  const std::optional<HotKey::Combination> combination = HotKey::fromQt(qtKey, qtModifiers);
+  if (!combination) {
+    setErrorMessage(QStringLiteral("Press a letter, a digit or F1\u2013F12 together with Ctrl, Alt or Super."));
+    return;
+  }
+  setErrorMessage(QString());
+  if (const QString refused = hotkeyRecorder_(combination->keySym, combination->modifiers); !refused.isEmpty())
+    setErrorMessage(refused);
+}

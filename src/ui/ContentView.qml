@@ -136,10 +136,55 @@ Pane {
 
             Label {
                 objectName: "hotkeyHint"
+                visible: !recorder.visible
                 // Said, not hidden, when another program holds the key.
                 text: Views.hotkeyFooter(AppState.hotKeyStatus, AppState.hotKeyText)
                 font: Theme.caption2
                 color: Theme.secondary
+            }
+            // Where Brevio takes the key itself: the next combination pressed becomes the
+            // hot key, unless another program holds it (the window then says so).
+            Label {
+                id: recorder
+                objectName: "shortcutRecorder"
+                visible: false
+                text: qsTr("Press the new shortcut (Esc cancels)")
+                font: Theme.caption2
+                color: Theme.accent
+                Accessible.role: Accessible.EditableText
+                Accessible.name: qsTr("Keyboard shortcut recorder")
+                onActiveFocusChanged: if (!activeFocus) visible = false
+                onVisibleChanged: Views.grabKeyboard(recorder, visible)
+                // Every key is the recorder's while it listens, Escape and the window's own shortcuts too.
+                Keys.onShortcutOverride: (event) => { event.accepted = true }
+                Keys.onPressed: (event) => {
+                    event.accepted = true
+                    if (event.key === Qt.Key_Escape) {
+                        visible = false
+                        return
+                    }
+                    // The modifiers alone are the start of a combination.
+                    if ([Qt.Key_Control, Qt.Key_Alt, Qt.Key_Shift, Qt.Key_Meta, Qt.Key_Super_L,
+                         Qt.Key_Super_R, Qt.Key_AltGr].indexOf(event.key) >= 0)
+                        return
+                    visible = false
+                    AppState.recordHotkey(event.key, event.modifiers)
+                }
+            }
+            ActionButton {
+                objectName: "changeShortcut"
+                visible: AppState.canRecordHotkey && !recorder.visible
+                text: qsTr("Change\u2026")
+                flat: true
+                font: Theme.caption
+                palette.buttonText: Theme.accent
+                Accessible.name: qsTr("Change the keyboard shortcut")
+                padding: 2
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                onClicked: {
+                    recorder.visible = true
+                    recorder.forceActiveFocus()
+                }
             }
             Item { Layout.fillWidth: true }
             ActionButton {

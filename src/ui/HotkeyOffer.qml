@@ -4,10 +4,11 @@ import QtQuick.Layouts
 import Brevio.UI
 
 // Where the desktop owns global keys but lets Brevio add one: the offer to bind
-// Ctrl+Alt+S for this session, then the configuration line that keeps it.
+// Ctrl+Alt+S, then, for the shortcut Brevio added, its removal (and on sway the
+// configuration line that keeps it). A shortcut the user made is theirs: no row.
 ColumnLayout {
     objectName: "hotkeyOffer"
-    visible: AppState.canBindHotkey && (!AppState.hotkeyBound || AppState.lastingHotkeyBinding !== "")
+    visible: AppState.canBindHotkey && (!AppState.hotkeyBound || AppState.hotkeyRemovable)
     spacing: 2
 
     RowLayout {
@@ -23,7 +24,7 @@ ColumnLayout {
         }
         Button {
             objectName: "bindHotkey"
-            text: AppState.hotkeyBound ? qsTr("Remove") : qsTr("Bind Ctrl+Alt+S")
+            text: AppState.hotkeyBound ? qsTr("Remove shortcut") : qsTr("Bind Ctrl+Alt+S")
             flat: true
             font: Theme.caption
             palette.buttonText: Theme.accent

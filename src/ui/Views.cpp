@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -113,6 +115,10 @@ bool dialogOpen = false;
 }  // namespace
 
 void Views::setDialogOpen(bool open) { dialogOpen = open; }
+
+void Views::grabKeyboard(QQuickItem* item, bool on) {
+  if (item && item->window()) item->window()->setKeyboardGrabEnabled(on);
+}
 
 bool Views::isDialogOpen() { return dialogOpen; }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QQuickItem>
 #include <QStringList>
 #include <QUrl>
 
@@ -46,6 +47,9 @@ class Views : public QObject {
   Q_INVOKABLE static QUrl chooserFolder();
   // Whether a dialog of ours is up (the popover stays open while it is).
   Q_INVOKABLE static void setDialogOpen(bool open);
+  // While the shortcut recorder listens, every key goes to `item`'s window, also those
+  // another program holds (so a taken combination can be named and refused).
+  Q_INVOKABLE static void grabKeyboard(QQuickItem* item, bool on);
   static bool isDialogOpen();
 
   // The output's rich text for the output panel.

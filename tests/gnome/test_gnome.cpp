@@ -186,6 +186,7 @@ class GnomeTest : public QObject {
     const Platform::Support added = key.bind();
     QVERIFY2(added.available, qPrintable(added.message));
     QVERIFY(key.isBound());
+    QVERIFY(key.isRemovable());  // the window keeps offering "Remove shortcut"
     QCOMPARE(key.shortcutText(), QStringLiteral("Ctrl+Alt+S"));
     QCOMPARE(customList(), QStringLiteral("['%1custom0/', '%1brevio/']").arg(customRoot));
     QCOMPARE(gsettings({QStringLiteral("get"), customSchema(QStringLiteral("custom0")), QStringLiteral("binding")}),
@@ -197,6 +198,7 @@ class GnomeTest : public QObject {
     const Platform::Support removed = key.unbind();
     QVERIFY2(removed.available, qPrintable(removed.message));
     QVERIFY(!key.isBound());
+    QVERIFY(!key.isRemovable());
     QCOMPARE(customList(), before);
     QCOMPARE(gsettings({QStringLiteral("get"), customSchema(QStringLiteral("brevio")), QStringLiteral("command")}),
              QStringLiteral("''"));
@@ -233,6 +235,7 @@ class GnomeTest : public QObject {
                     QStringLiteral("<Super>b"));
     GnomeGlobalKey key;
     QVERIFY(key.isBound());
+    QVERIFY(!key.isRemovable());  // the user's own: no offer to remove it
     QCOMPARE(key.shortcutText(), QStringLiteral("Super+B"));
     QVERIFY(key.bind().available);  // in place already: nothing added
     const Platform::Support removed = key.unbind();

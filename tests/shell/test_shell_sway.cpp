@@ -144,6 +144,24 @@ class SwayTest : public QObject {
     process->terminate();
     QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::NotRunning, 10000);
   }
+  // Starts Brevio (after stopping one that runs) and learns its tray item's bus name, as the
+  // tray watcher logged its registration.
+  bool launch() {
+    const QString before = trayItem;
+    if (!driver.launch()) return false;
+    brevio = driver.app()->processId();
+    const QString log = qEnvironmentVariable("WAYLAND_TEST_LOGS") + QStringLiteral("/watcher.log");
+    for (int i = 0; i < 200; ++i) {
+      QFile file(log);
+      if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : file.readAll().split('\n'))
+          if (line.startsWith("registered "))
+            trayItem = QString::fromUtf8(line.split(' ').value(1).split('/').value(0));
+      if (!trayItem.isEmpty() && trayItem != before) return true;
+      QTest::qWait(50);
+    }
+    return false;
+  }
   bool activateTrayItem() {
     return ShellDriver::run(
                QStringLiteral("gdbus"),
@@ -185,18 +203,7 @@ class SwayTest : public QObject {
   void initTestCase() {
     pointer(QStringLiteral("move 1270 790\n"));
     ShellDriver::installModel(QStringLiteral("answer"));
-    QVERIFY(driver.launch());
-    brevio = driver.app()->processId();
-    // The item's bus name, as the tray watcher logged its registration.
-    const QString log = qEnvironmentVariable("WAYLAND_TEST_LOGS") + QStringLiteral("/watcher.log");
-    auto registered = [&log, this] {
-      QFile file(log);
-      if (!file.open(QIODevice::ReadOnly)) return false;
-      for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("registered ")) trayItem = QString::fromUtf8(line.split(' ').value(1).split('/').value(0));
-      return !trayItem.isEmpty();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(registered(), 10000);
+    QVERIFY(launch());
   }
 
   void theTrayItemsActivateOpensThePopover() {
@@ -294,6 +301,19 @@ class SwayTest : public QObject {
               p[u"popover"][u"texts"].toArray().contains(QStringLiteral("bindsym Ctrl+Alt+s exec brevio --hotkey")),
               5000);
     shot(QStringLiteral("hotkey-bound"));
+  }
+
+  // Brevio restarted: sway still has the binding, and Brevio knows it is its own (it can
+  // remove it, and the line that keeps it is shown again).
+  void theBindingIsKnownAfterARestart() {
+    QVERIFY(launch());
+    QVERIFY(openPopover());
+    SWAY_WAIT(driver,
+              p[u"popover"][u"texts"].toArray().contains(QStringLiteral("bindsym Ctrl+Alt+s exec brevio --hotkey")) &&
+                  p[u"popover"][u"texts"].toArray().contains(QStringLiteral("Remove shortcut")) &&
+                  p[u"popover"][u"texts"].toArray().contains(
+                      QStringLiteral("Keyboard shortcut: Ctrl+Alt+S  \u00b7  captures selection or window")),
+              5000);
   }
 
   // The key sway now binds runs `brevio --hotkey`; this process's window is exposed over AT-SPI.

@@ -5,6 +5,7 @@
 
 #include "ViewHarness.h"
 #include "model/ModelManager.h"
+#include "platform/HotKey.h"
 #include "state/AppState.h"
 
 using namespace ViewHarness;
@@ -79,16 +80,68 @@ class TestKeyboard : public QObject {
     QTRY_VERIFY(!window->isVisible());
   }
 
+  // The shortcut recorder, by keyboard alone: Change…, then the new combination; a taken
+  // one is refused with the shell's words, a bare letter asks for a modifier, Escape cancels.
+  void theShortcutRecorderTakesTheNextCombination_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("refusal");   // what the shell answers
+    QTest::addColumn<QString>("recorded");  // the combination handed to the shell, "" for none
+    QTest::addColumn<QString>("error");
+    const int ctrlAlt = int(Qt::ControlModifier | Qt::AltModifier);
+    QTest::newRow("free") << int(Qt::Key_B) << ctrlAlt << ""
+                          << "Ctrl+Alt+B"
+                          << "";
+    QTest::newRow("taken") << int(Qt::Key_S) << ctrlAlt << "Ctrl+Alt+S is in use by another program."
+                           << "Ctrl+Alt+S"
+                           << "Ctrl+Alt+S is in use by another program.";
+    QTest::newRow("Super and F5") << int(Qt::Key_F5) << int(Qt::MetaModifier) << ""
+                                  << "Super+F5"
+                                  << "";
+    QTest::newRow("a bare letter") << int(Qt::Key_B) << 0 << ""
+                                   << ""
+                                   << "Press a letter, a digit or F1\u2013F12 together with Ctrl, Alt or Super.";
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << ""
+                            << ""
+                            << "";
+  }
+  void theShortcutRecorderTakesTheNextCombination() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, refusal);
+    QFETCH(QString, recorded);
+    QFETCH(QString, error);
+    QString handed;
+    state.setHotkeyRecorder([&](quint32 keySym, quint32 mods) {
+      handed = HotKey::text({keySym, mods});
+      return refusal;
+    });
+    QTRY_COMPARE(focused(), QStringLiteral("editor"));
+    while (focused() != u"changeShortcut") press(Qt::Key_Tab);
+    press(Qt::Key_Space);
+    QTRY_COMPARE(focused(), QStringLiteral("shortcutRecorder"));
+    QVERIFY(shown(item(QStringLiteral("shortcutRecorder"))));
+    press(Qt::Key_Control, Qt::ControlModifier);  // a modifier alone waits for the rest
+    QVERIFY(shown(item(QStringLiteral("shortcutRecorder"))));
+    press(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!shown(item(QStringLiteral("shortcutRecorder"))));
+    QVERIFY(shown(item(QStringLiteral("hotkeyHint"))));
+    QCOMPARE(handed, recorded);
+    QCOMPARE(state.errorMessage(), error);
+    state.setHotkeyRecorder({});
+  }
+
   // Tab visits every control once, each showing its ring, and types nothing into the text.
   void tabVisitsEveryControl() {
     state.setSourceText(QStringLiteral("Some text"));
     state.setOutput(QStringLiteral("- A summary"));
     QTRY_COMPARE(focused(), QStringLiteral("editor"));
     const QStringList expected{
-        QStringLiteral("useClipboard"), QStringLiteral("clear"),     QStringLiteral("stylePicker"),
-        QStringLiteral("lengthSlider"), QStringLiteral("summarize"), QStringLiteral("outputText"),
-        QStringLiteral("copyMarkdown"), QStringLiteral("dailyNote"), QStringLiteral("replaceClipboard"),
-        QStringLiteral("quit"),         QStringLiteral("tabPicker"), QStringLiteral("editor")};
+        QStringLiteral("useClipboard"),   QStringLiteral("clear"),     QStringLiteral("stylePicker"),
+        QStringLiteral("lengthSlider"),   QStringLiteral("summarize"), QStringLiteral("outputText"),
+        QStringLiteral("copyMarkdown"),   QStringLiteral("dailyNote"), QStringLiteral("replaceClipboard"),
+        QStringLiteral("changeShortcut"), QStringLiteral("quit"),      QStringLiteral("tabPicker"),
+        QStringLiteral("editor")};
     QStringList visited;
     for (int i = 0; i < expected.size(); ++i) {
       press(Qt::Key_Tab);

@@ -8,9 +8,17 @@
 // The X11 desktop: XGrabKey for the hot key, XTest for the copy key, the PRIMARY
 // selection, maim for captures, XInput2 for clicks elsewhere, Qt's own clipboard.
 
+// The key grabbed on the root window; where another program holds it, a binding the
+// user made for `brevio --hotkey` in the window manager's configuration is the hot key.
 class X11GlobalKey : public Platform::GlobalKey {
  public:
   Status registerKey(quint32 keySym, quint32 modifiers, std::function<void()> action) override;
+  QString shortcutText() override { return text; }
+  bool canRecord() override { return true; }
+
+ private:
+  Status grab(quint32 keySym, quint32 modifiers, std::function<void()> action);
+  QString text = QStringLiteral("Ctrl+Alt+S");
 };
 
 class X11Selection : public Platform::Selection {

@@ -8,7 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/HotKey.h"
+#include "platform/x11/DesktopBindings.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Windows.h"
 
 namespace {
 
@@ -119,6 +122,18 @@ KeyFilter* filter() {
 }  // namespace
 
 Platform::GlobalKey::Status X11GlobalKey::registerKey(quint32 keySym, quint32 modifiers, std::function<void()> action) {
+  const Status status = grab(keySym, modifiers, std::move(action));
+  text = HotKey::text({keySym, modifiers});
+  if (status != Status::inUse) return status;
+  // The desktop runs us on a key of the user's choosing: that is the hot key.
+  if (const auto bound = DesktopBindings::find(X11Windows::windowManagerName())) {
+    text = *bound;
+    return Status::desktopOwned;
+  }
+  return status;
+}
+
+Platform::GlobalKey::Status X11GlobalKey::grab(quint32 keySym, quint32 modifiers, std::function<void()> action) {
   xcb_connection_t* c = connection();
   if (!c) return Status::unavailable;
   KeyFilter* f = filter();

@@ -231,3 +231,21 @@ bool publishesWorkArea() {
 }
 
 }  // namespace X11Windows
+
+namespace X11Windows {
+
+QString windowManagerName() {
+  Connection x;
+  if (!x.ok()) return {};
+  const auto check = x.cardinals(x.root, x.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+  if (!check || check->isEmpty()) return {};
+  const xcb_atom_t name = x.atom("_NET_WM_NAME");
+  if (name == XCB_ATOM_NONE) return {};
+  auto reply =
+      own(xcb_get_property_reply(x.c, xcb_get_property(x.c, 0, check->first(), name, XCB_ATOM_ANY, 0, 256), nullptr));
+  if (!reply || reply->format != 8) return {};
+  return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           xcb_get_property_value_length(reply.get()));
+}
+
+}  // namespace X11Windows

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QString>
 #include <QtGlobal>
 #include <optional>
 
@@ -29,6 +30,10 @@ QRect rootArea();
 // _NET_WM_STRUT_PARTIAL (or the older _NET_WM_STRUT), in root-window pixels: one for
 // each edge a dock reserves. Empty without a display or without such docks.
 QList<QRect> dockStruts();
+
+// The running window manager's name for itself (_NET_WM_NAME of its check window:
+// "Openbox", "i3", "IceWM 3.3.1 (Linux/x86_64)"); empty without one.
+QString windowManagerName();
 
 // Whether the window manager publishes the work area (_NET_WORKAREA); i3 does not.
 bool publishesWorkArea();

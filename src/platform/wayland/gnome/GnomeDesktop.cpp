@@ -53,6 +53,11 @@ bool GnomeGlobalKey::canBind() { return portalTrigger.isEmpty() && GnomeKeybindi
 
 bool GnomeGlobalKey::isBound() { return GnomeKeybinding::find().has_value(); }
 
+bool GnomeGlobalKey::isRemovable() {
+  const auto binding = GnomeKeybinding::find();
+  return binding && binding->ours;
+}
+
 Platform::Support GnomeGlobalKey::bind() {
   if (!canBind())
     return Platform::Support::no(Platform::DesktopTexts::shortcutStoreMissing(Platform::DesktopFamily::gnome));

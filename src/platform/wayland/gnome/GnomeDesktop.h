@@ -24,6 +24,7 @@ class GnomeGlobalKey : public WaylandGlobalKey {
   QString shortcutText() override;
   bool canBind() override;
   bool isBound() override;
+  bool isRemovable() override;
   Platform::Support bind() override;
   Platform::Support unbind() override;
 

@@ -1,6 +1,7 @@
 #include "platform/wayland/wlroots/WlrootsDesktop.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -62,8 +63,30 @@ QString WlrootsGlobalKey::shortcutText() { return isBound() ? QStringLiteral("Ct
 
 bool WlrootsGlobalKey::isBound() {
   if (boundHere) return true;
+  if (!Sway::available()) return false;
   QString action;
-  return Sway::available() && Sway::configBinds(Sway::config(), combo, &action) && isOurs(action);
+  if (Sway::configBinds(Sway::config(), combo, &action)) return isOurs(action);
+  // A binding we added earlier in this sway session, before Brevio restarted: the note
+  // in the runtime folder names the sway it was made in, and sway itself says whether it
+  // still has a binding of the key (it can be taken away: then ours goes back at once).
+  if (!madeInThisSway()) return false;
+  if (!Sway::command(QStringLiteral("unbindsym %1").arg(combo))) {
+    QFile::remove(notePath());  // gone from sway: nothing of ours is bound
+    return false;
+  }
+  boundHere = Sway::command(QStringLiteral("bindsym --no-warn %1 exec %2").arg(combo, hotkeyCommand()));
+  return boundHere;
+}
+
+bool WlrootsGlobalKey::isRemovable() { return isBound() && boundHere; }
+
+QString WlrootsGlobalKey::notePath() {
+  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/brevio-sway-binding");
+}
+
+bool WlrootsGlobalKey::madeInThisSway() {
+  QFile note(notePath());
+  return note.open(QIODevice::ReadOnly) && note.readAll() == qgetenv("SWAYSOCK");
 }
 
 Platform::Support WlrootsGlobalKey::bind() {
@@ -78,6 +101,8 @@ Platform::Support WlrootsGlobalKey::bind() {
   if (!Sway::command(QStringLiteral("bindsym --no-warn %1 exec %2").arg(combo, hotkeyCommand()), &error))
     return Platform::Support::no(error);
   boundHere = true;
+  QFile note(notePath());
+  if (note.open(QIODevice::WriteOnly | QIODevice::Truncate)) note.write(qgetenv("SWAYSOCK"));
   return Platform::Support::yes();
 }
 
@@ -86,6 +111,7 @@ Platform::Support WlrootsGlobalKey::unbind() {
   QString error;
   if (!Sway::command(QStringLiteral("unbindsym %1").arg(combo), &error)) return Platform::Support::no(error);
   boundHere = false;
+  QFile::remove(notePath());
   return Platform::Support::yes();
 }
 

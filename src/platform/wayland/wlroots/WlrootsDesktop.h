@@ -16,11 +16,15 @@ class WlrootsGlobalKey : public WaylandGlobalKey {
   QString shortcutText() override;
   bool canBind() override;
   bool isBound() override;
+  bool isRemovable() override;
   Platform::Support bind() override;
   Platform::Support unbind() override;
   QString lastingBinding() override;
 
  private:
+  // The note that Brevio bound the key in the sway session whose socket it names.
+  static QString notePath();
+  static bool madeInThisSway();
   bool boundHere = false;
 };
 
