@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "summarize/Brevio.h"
 #include "summarize/LlamaEngine.h"
@@ -246,16 +247,24 @@ int notes(const QString& model) {
   const double first = secondsSince(started);
   std::printf("notes first summary %.1f s, its first pass (10 of 25 sections, sequential) %.1f s, peak memory %ld MB\n",
               first, firstPass, peakKilobytes() / 1024);
-  started = std::chrono::steady_clock::now();
-  Brevio::run(
-      text, Brevio::SummaryMode::tldr, Brevio::SummaryLength::balanced, token, [](const QString&) {},
-      [](const QString&) {}, generate, &cache);
-  const double rerun = secondsSince(started);
-  started = std::chrono::steady_clock::now();
-  engine.generate(model, Brevio::systemMessage, finalUser, finalBudget, token, [](const QString&) {});
-  const double alone = secondsSince(started);
-  std::printf("notes re-run in another style %.2f s, its final pass alone %.2f s\n", rerun, alone);
-  std::printf("ratio re-run/final-pass %.3f (target <= 1.1)\n", rerun / alone);
+  // Interleaved rounds, so that the machine's load meets both alike.
+  std::vector<double> ratios;
+  for (int round = 0; round < 3; ++round) {
+    started = std::chrono::steady_clock::now();
+    Brevio::run(
+        text, Brevio::SummaryMode::tldr, Brevio::SummaryLength::balanced, token, [](const QString&) {},
+        [](const QString&) {}, generate, &cache);
+    const double rerun = secondsSince(started);
+    started = std::chrono::steady_clock::now();
+    engine.generate(model, Brevio::systemMessage, finalUser, finalBudget, token, [](const QString&) {});
+    const double alone = secondsSince(started);
+    std::printf("notes round %d: re-run in another style %.2f s, its final pass alone %.2f s\n", round + 1, rerun,
+                alone);
+    ratios.push_back(rerun / alone);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("ratio re-run/final-pass %.3f (spread %.3f-%.3f, median of 3, target <= 1.1)\n", ratios[1],
+              ratios.front(), ratios.back());
   return 0;
 }
 
