@@ -25,6 +25,7 @@ File File::openEncoded(const QByteArray& path, bool folderAllowed) {
   File file;
   struct stat info {};
   if (path.isEmpty() || ::stat(path.constData(), &info) != 0) {
+    file.failure = path.isEmpty() ? ENOENT : errno;
     file.state = (path.isEmpty() || errno == ENOENT || errno == ENOTDIR) ? Status::missing : Status::unreadable;
     return file;
   }
@@ -34,17 +35,20 @@ File File::openEncoded(const QByteArray& path, bool folderAllowed) {
     return file;
   }
   if (folder && !folderAllowed) {
+    file.failure = EISDIR;
     file.state = Status::unreadable;
     return file;
   }
   // Non-blocking, so a pipe put in the file's place meanwhile cannot hold the open.
   const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
+    file.failure = errno;
     file.state = Status::unreadable;
     return file;
   }
   if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || (folderAllowed && S_ISDIR(info.st_mode)))) {
     ::close(fd);
+    file.failure = S_ISDIR(info.st_mode) ? EISDIR : EIO;
     file.state = (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) ? Status::unreadable : Status::notRegular;
     return file;
   }
@@ -65,12 +69,31 @@ File& File::operator=(File&& other) noexcept {
     state = other.state;
     folder = other.folder;
     bytes = other.bytes;
+    failure = other.failure;
   }
   return *this;
 }
 
 File::~File() {
   if (fd >= 0) ::close(fd);
+}
+
+QString File::failureMessage(const QString& name) const {
+  if (state == Status::notRegular) return notRegularMessage(name);
+  if (state != Status::unreadable) return {};
+  switch (failure) {
+    case EISDIR:
+      return name + QStringLiteral(" is a folder, not a file.");
+    case ELOOP:
+      return name + QStringLiteral(" is a symbolic link that leads back to itself.");
+    case ENAMETOOLONG:
+      return QStringLiteral("The file's path is too long.");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("Brevio is not allowed to read %1.").arg(name);
+    default:
+      return {};
+  }
 }
 
 QString File::procPath() const { return QStringLiteral("/proc/self/fd/%1").arg(fd); }
@@ -155,7 +178,11 @@ QString decodeLegacy(QByteArrayView bytes) {
 QString decodeText(QByteArray&& bytes) {
   const QByteArrayView view(bytes);
   QString text;
-  if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
+  // UTF-32 first: its little-endian mark begins with UTF-16's.
+  if (view.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)) || view.startsWith(QByteArrayView("\0\0\xFE\xFF", 4))) {
+    QStringDecoder utf32(view.startsWith("\xFF") ? QStringDecoder::Utf32LE : QStringDecoder::Utf32BE);
+    text = utf32(view.sliced(4));
+  } else if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
     QStringDecoder utf16(view.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
     text = utf16(view.sliced(2));
   } else {

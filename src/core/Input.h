@@ -40,6 +40,12 @@ class File {
   ~File();
 
   Status status() const { return state; }
+  // Why the open failed (an errno value: EISDIR for a folder refused, ELOOP,
+  // ENAMETOOLONG, EACCES, ...); 0 when open.
+  int error() const { return failure; }
+  // The message for a file that did not open, naming `name`: a folder, a loop of
+  // links, a path too long, no permission; empty for a missing file and an open one.
+  QString failureMessage(const QString& name) const;
   bool isOpen() const { return fd >= 0; }
   bool isFolder() const { return folder; }
   int descriptor() const { return fd; }
@@ -57,16 +63,17 @@ class File {
   Status state = Status::missing;
   bool folder = false;
   qint64 bytes = 0;
+  int failure = 0;
 };
 
 // Up to `limit` bytes of a descriptor that is not a regular file (standard input);
 // nothing when more arrive (`*tooLarge` set) or a read fails.
 std::optional<QByteArray> readStream(int fd, qint64 limit, bool* tooLarge);
 
-// Bytes as text, one rule for every source: a UTF-16 byte-order mark means UTF-16;
-// a UTF-8 one is dropped; valid UTF-8 is UTF-8; anything else is in the encoding the
-// detector (uchardet) names, Windows-1252 where it finds nothing better. Consumes
-// `bytes` so no third copy is held.
+// Bytes as text, one rule for every source: a UTF-32 byte-order mark means UTF-32,
+// a UTF-16 one UTF-16; a UTF-8 one is dropped; valid UTF-8 is UTF-8; anything else
+// is in the encoding the detector (uchardet) names, Windows-1252 where it finds
+// nothing better. Consumes `bytes` so no third copy is held.
 QString decodeText(QByteArray&& bytes);
 
 // The encoding uchardet finds for bytes that are not UTF-8 ("SHIFT_JIS",

@@ -27,21 +27,43 @@ class Graphemes {
     if (it) ubrk_setText(it, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status)) it = nullptr;
     size = text.size();
+    units = text.utf16();
     if (it) ubrk_first(it);
   }
-  // The next boundary after the current one, or -1 at the end.
+  // The next boundary after the current one, or -1 at the end. A cluster of more
+  // than `longestCluster` code points (a base with thousands of combining marks)
+  // is cut every `longestCluster` code points, so no "character" outgrows what a
+  // cut or a count can handle.
   qsizetype next() {
     if (!it) {  // without ICU, every UTF-16 unit counts (never reached on Debian)
       return position < size ? ++position : -1;
     }
-    const int32_t b = ubrk_next(it);
-    return b == UBRK_DONE ? -1 : b;
+    if (clusterEnd <= position) {
+      const int32_t b = ubrk_next(it);
+      if (b == UBRK_DONE) return -1;
+      clusterEnd = b;
+    }
+    position = advance(position, clusterEnd);
+    return position;
   }
 
  private:
+  // `from` moved on by at most longestCluster code points, never past `end`.
+  qsizetype advance(qsizetype from, qsizetype end) const {
+    if (end - from <= longestCluster) return end;  // even as single units it fits
+    qsizetype at = from;
+    for (qsizetype points = 0; points < longestCluster && at < end; ++points) {
+      const bool pair = QChar::isHighSurrogate(units[at]) && at + 1 < end && QChar::isLowSurrogate(units[at + 1]);
+      at += pair ? 2 : 1;
+    }
+    return at;
+  }
+
   UBreakIterator* it = nullptr;
+  const ushort* units = nullptr;
   qsizetype size = 0;
   qsizetype position = 0;
+  qsizetype clusterEnd = 0;  // ICU's end of the cluster being walked
 };
 }  // namespace
 

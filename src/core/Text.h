@@ -7,6 +7,11 @@
 // and the two kinds of trimming the system uses.
 namespace Text {
 
+// The most code points one character holds: the longest real clusters (emoji
+// sequences, stacked diacritics) have about ten; past this a cluster is cut as
+// code points.
+constexpr qsizetype longestCluster = 32;
+
 // Number of grapheme clusters.
 qsizetype characterCount(const QString& text);
 

@@ -2,7 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
+
+#include "core/Places.h"
 
 #include "model/PartInfo.h"
 
@@ -74,8 +75,10 @@ void ModelManager::postState(const std::shared_ptr<std::atomic<bool>>& supersede
 }
 
 QString ModelManager::directory() {
-  // GenericDataLocation is $XDG_DATA_HOME (default ~/.local/share).
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  // $XDG_DATA_HOME (default ~/.local/share); without a home there is no folder,
+  // never one under the working folder.
+  const QString base = Places::dataHome();
+  if (base.isEmpty()) return {};
   const QString dir = base + QStringLiteral("/Brevio");
   QDir().mkpath(dir);
   return dir;
@@ -83,6 +86,9 @@ QString ModelManager::directory() {
 
 QString ModelManager::modelFileName() { return QStringLiteral("Qwen2.5-1.5B-Instruct-Q4_K_M.gguf"); }
 
-QString ModelManager::modelPath() { return directory() + u'/' + modelFileName(); }
+QString ModelManager::modelPath() {
+  const QString dir = directory();
+  return dir.isEmpty() ? QString() : dir + u'/' + modelFileName();
+}
 
 QUrl ModelManager::defaultURL() { return QUrl(QStringLiteral(BREVIO_MODEL_URL)); }

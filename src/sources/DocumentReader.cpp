@@ -115,6 +115,12 @@ namespace {
 QString readByKind(const QString& path, const QString& suffix, const CancelTokenPtr& token, QString* notice) {
   const QUrl url = QUrl::fromLocalFile(path);
   const QString extension = suffix.toLower();
+  // A folder, a loop of links or a path past the system's bound is said as such,
+  // whatever reader the name would choose (an RTFD is a folder of its own).
+  if (const QString why = Input::File::open(path, extension == u"rtfd").failureMessage(QFileInfo(path).fileName());
+      !why.isEmpty())
+    throw AppError(why);
+  if (extension == u"svg" || extension == u"svgz") throw AppError(OcrImage::drawingMessage(QFileInfo(path).fileName()));
   const Kind kind = sniff(path);
   if (extension == u"pdf" || kind == Kind::pdf) return readPDF(url, token, notice);
   if (extension == u"rtf" || extension == u"rtfd" || kind == Kind::rtf) return RtfReader::read(path);
@@ -140,8 +146,10 @@ QString readPlainText(const QString& path) {
   if (tooLarge) throw AppError(Input::tooLargeMessage(name, QStringLiteral("text"), Input::textLimit));
   if (!bytes) throw AppError(unsupported());
   const QByteArrayView view(*bytes);
-  const bool utf16 = view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF");
-  if (!utf16 && Input::looksBinary(view)) throw AppError(unsupported());
+  // UTF-16 and UTF-32 text, told by its mark, is full of NULs and still text.
+  const bool marked = view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF") ||
+                      view.startsWith(QByteArrayView("\0\0\xFE\xFF", 4));
+  if (!marked && Input::looksBinary(view)) throw AppError(unsupported());
   return Input::decodeText(std::move(*bytes));
 }
 

@@ -260,6 +260,10 @@ QImage bounded(const QImage& image) {
   return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+QString drawingMessage(const QString& name) {
+  return name + QStringLiteral(" is an SVG drawing, which Brevio does not read.");
+}
+
 QImage load(const QString& path) {
   static const bool limitRaised = [] {
     QImageReader::setAllocationLimit(kAllocationLimitMB);
@@ -276,6 +280,11 @@ QImage load(const QString& path) {
   QFile device;
   if (!device.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return {};
   QImageReader reader(&device);
+  // Told by the content, before any reader is asked for the size: the SVG reader
+  // needs fonts (which abort a program without a GUI) and follows references
+  // to other files.
+  const QByteArray format = reader.format().toLower();
+  if (format == "svg" || format == "svgz") throw AppError(drawingMessage(name));
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   QImage image;

@@ -29,10 +29,15 @@ double renderDpi(const QSizeF& points, double preferred);
 // The bitmap scaled down into the recogniser's pixel bound (unchanged when within it).
 QImage bounded(const QImage& image);
 
+// "NAME is an SVG drawing, which Brevio does not read." A drawing can name fonts and
+// other files to draw; Brevio reads only what is inside the chosen file.
+QString drawingMessage(const QString& name);
+
 // The image in a file, decoded by Qt's image readers (EXIF orientation applied) or,
 // for HEIC/HEIF, by libheif, within the pixel bounds; a null image when neither can
-// read it. Throws AppError for a pipe or device, a file past Input::fileLimit, and a
-// picture past maxDecodePixels that cannot be decoded smaller.
+// read it. Throws AppError for a pipe or device, a file past Input::fileLimit, an SVG
+// drawing (whatever its name), and a picture past maxDecodePixels that cannot be
+// decoded smaller.
 QImage load(const QString& path);
 
 // An 8-bit grey bitmap as Tesseract reads text best: dark text on a light background,

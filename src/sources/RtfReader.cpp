@@ -124,10 +124,44 @@ QStringDecoder decoderFor(qint64 codePage) {
 bool isKeptDestination(const QByteArray& word) { return word == "footnote" || word == "shpinst" || word == "shptxt"; }
 
 struct Group {
+  qint32 uc = 1;         // fallback characters after each \uN (at most 2^20)
   bool skip = false;     // inside a destination that is not text
   bool note = false;     // inside a footnote or endnote, read after the body
   bool deleted = false;  // a tracked deletion
-  qint64 uc = 1;         // fallback characters after each \uN
+  bool operator==(const Group&) const = default;
+};
+
+// The groups enclosing the current one, with runs of equal groups held once: a
+// file of nothing but "{" costs a few bytes, not a group per byte, and a group that
+// differs from its parent needs a control word, so the stack stays within a small
+// multiple of the file's size.
+class GroupStack {
+ public:
+  bool empty() const { return runs.empty(); }
+  void push(const Group& group) {
+    if (!runs.empty() && runs.back().group == group)
+      ++runs.back().count;
+    else
+      runs.push_back({group, 1});
+  }
+  Group pop() {
+    const Group top = runs.back().group;
+    if (--runs.back().count == 0) runs.pop_back();
+    return top;
+  }
+  // The innermost enclosing group becomes skipped.
+  void skipOuter() {
+    Group top = pop();
+    top.skip = true;
+    push(top);
+  }
+
+ private:
+  struct Run {
+    Group group;
+    qint64 count;  // with the group, 16 bytes a run
+  };
+  std::vector<Run> runs;
 };
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -144,7 +178,7 @@ int hexValue(char c) {
 // costs memory, not call depth.
 class Parser {
  public:
-  explicit Parser(const QByteArray& data) : in(data), decoder(decoderFor(1252)) {}
+  Parser(const QByteArray& data, const QString& name) : in(data), name(name), decoder(decoderFor(1252)) {}
 
   QString run() {
     const qsizetype n = in.size();
@@ -153,7 +187,7 @@ class Parser {
       if (c == '{') {
         ++at;
         flush();
-        stack.push_back(current);
+        stack.push(current);
         fallback = 0;
         ignorable = false;
       } else if (c == '}') {
@@ -162,8 +196,7 @@ class Parser {
         fallback = 0;
         ignorable = false;
         if (stack.empty()) break;
-        current = stack.back();
-        stack.pop_back();
+        current = stack.pop();
         if (stack.empty()) break;  // the document's own group has ended
       } else if (c == '\\') {
         control();
@@ -173,10 +206,12 @@ class Parser {
         if (fallback > 0) {
           --fallback;
         } else if (!current.skip && !current.deleted) {
-          if (c == '\t')
+          if (c == '\t') {
             append(u'\t');
-          else if (static_cast<unsigned char>(c) >= 0x20)
+          } else if (static_cast<unsigned char>(c) >= 0x20) {
             bytes.append(c);
+            if (bytes.size() >= 4096) checkSize();
+          }
         }
       }
     }
@@ -309,18 +344,20 @@ class Parser {
         target().append(u'-');
       else if (unit != 0x00AD)
         target().append(QChar(unit));
+      checkSize();
       fallback = current.uc;
     } else if (word == "uc" && hasParameter) {
-      current.uc = std::clamp<qint64>(parameter, 0, 1 << 20);
+      current.uc = static_cast<qint32>(std::clamp<qint64>(parameter, 0, 1 << 20));
     } else if (const char16_t* text = characterOf(word)) {
       flush();
       target().append(QString::fromUtf16(text));
+      checkSize();
     } else if (isSkippedDestination(word)) {
       current.skip = true;
     } else if (word == "NeXTGraphic") {
       // An RTFD attachment: its group and the placeholder character beside it.
       current.skip = true;
-      if (!stack.empty()) stack.back().skip = true;
+      if (!stack.empty()) stack.skipOuter();
     } else if (word == "ansicpg" && hasParameter) {
       setCodePage(parameter);
     } else if (word == "ansi") {
@@ -342,6 +379,7 @@ class Parser {
   void append(char16_t c) {
     flush();
     target().append(QChar(c));
+    checkSize();
   }
 
   QString& target() { return current.note ? notes : out; }
@@ -351,6 +389,13 @@ class Parser {
     if (bytes.isEmpty()) return;
     target().append(decoder.decode(bytes));
     bytes.clear();
+    checkSize();
+  }
+
+  // The text is bounded as plain text is, so its memory stays a small multiple of the file's.
+  void checkSize() const {
+    if ((out.size() + notes.size()) * 2 + bytes.size() > Input::textLimit)
+      throw AppError(Input::tooLargeMessage(name, QStringLiteral("text"), Input::textLimit));
   }
 
   static QString repairedSurrogates(QString text) {
@@ -366,8 +411,9 @@ class Parser {
   }
 
   const QByteArray& in;
+  const QString name;
   qsizetype at = 0;
-  std::vector<Group> stack;
+  GroupStack stack;
   Group current;
   qint64 fallback = 0;  // fallback characters still to skip after \uN
   QByteArray bytes;
@@ -386,10 +432,14 @@ bool isRtf(const QByteArray& data) {
 
 QString errorMessage() { return QStringLiteral("Could not read the rich text file."); }
 
-QString text(const QByteArray& rtf) {
+namespace {
+QString textOf(const QByteArray& rtf, const QString& name) {
   if (!isRtf(rtf)) throw AppError(errorMessage());
-  return Parser(rtf).run();
+  return Parser(rtf, name).run();
 }
+}  // namespace
+
+QString text(const QByteArray& rtf) { return textOf(rtf, QStringLiteral("The document")); }
 
 QString read(const QString& path) {
   const QFileInfo info(path);
@@ -406,7 +456,7 @@ QString read(const QString& path) {
   const std::optional<QByteArray> bytes = file.readAll(Input::fileLimit, &tooLarge);
   if (tooLarge) throw AppError(Input::tooLargeMessage(name, QStringLiteral("documents"), Input::fileLimit));
   if (!bytes) throw AppError(errorMessage());
-  return text(*bytes);
+  return textOf(*bytes, name);
 }
 
 }  // namespace RtfReader

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "core/AppError.h"
+#include "core/Places.h"
 #include "state/AppState.h"
 #include "state/DailyNote.h"
 
@@ -49,18 +49,25 @@ struct Descriptor {
 // two writers never both make it, and neither replaces what the other wrote.
 // Under an exclusive lock the entry goes to the end whole, with the title
 // first when the file is still empty; a write that fails part-way is cut
-// back, so the file keeps exactly its earlier bytes. A path that exists but
-// is no regular file (a folder, a dangling link, a pipe, a device) stays as it is.
-void appendEntry(const QString& path, const QByteArray& title, const QByteArray& bytes) {
-  const QByteArray name = QFile::encodeName(path);
+// back, so the file keeps exactly its earlier bytes. Only a regular file of
+// the folder's own is written: the name is opened under the folder's
+// descriptor without following a link, and a file with a second name (a hard
+// link to a file elsewhere) is refused. Anything else at the path (a folder,
+// a link, a pipe, a device) stays as it is.
+void appendEntry(const QString& folder, const QString& fileName, const QByteArray& title, const QByteArray& bytes) {
+  const Descriptor dir{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) failWithErrno(errno);
+  const QByteArray name = QFile::encodeName(fileName);
   // Not blocking: a pipe nobody reads would hold the write forever.
-  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
-  Descriptor file{::open(name.constData(), flags | O_CREAT | O_EXCL, 0666)};
-  if (file.fd < 0 && errno == EEXIST) file.fd = ::open(name.constData(), flags);
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
+  Descriptor file{::openat(dir.fd, name.constData(), flags | O_CREAT | O_EXCL, 0666)};
+  if (file.fd < 0 && errno == EEXIST) file.fd = ::openat(dir.fd, name.constData(), flags);
+  if (file.fd < 0 && errno == ELOOP) fail(QStringLiteral("%1 is a symbolic link").arg(fileName));
   if (file.fd < 0) failWithErrno(errno);
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) failWithErrno(errno);
-  if (!S_ISREG(info.st_mode)) fail(QStringLiteral("%1 is not a regular file").arg(path));
+  if (!S_ISREG(info.st_mode)) fail(QStringLiteral("%1 is not a regular file").arg(fileName));
+  if (info.st_nlink != 1) fail(QStringLiteral("%1 has other names (a hard link)").arg(fileName));
   if (::flock(file.fd, LOCK_EX) != 0) failWithErrno(errno);
   if (::fstat(file.fd, &info) != 0) failWithErrno(errno);
   const off_t before = info.st_size;
@@ -86,7 +93,7 @@ void appendEntry(const QString& path, const QByteArray& title, const QByteArray&
 void setClock(std::function<QDateTime()> clock) { clockFunction() = std::move(clock); }
 
 QString folder() {
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString documents = Places::documents();
   if (documents.isEmpty()) return {};
   return documents + QStringLiteral("/Brevio Notes");
 }
@@ -102,9 +109,12 @@ static QString oneLine(QString label) {
 
 QByteArray entry(const QDateTime& time, const QString& label, const QString& style, const QString& output) {
   const QString heading = QStringLiteral("## ") + time.toString(QStringLiteral("HH:mm")) + QStringLiteral(" — ") +
-                          (label.isEmpty() ? QStringLiteral("Summary") : oneLine(label)) + QStringLiteral(" (") +
-                          style + QStringLiteral(")\n\n");
-  return heading.toUtf8() + output.toUtf8() + QByteArrayLiteral("\n\n");
+                          (label.isEmpty() ? QStringLiteral("Summary") : oneLine(label).remove(QChar(u'\0'))) +
+                          QStringLiteral(" (") + style + QStringLiteral(")\n\n");
+  // A NUL (from a binary standard input) has no place in a Markdown file.
+  QString text = output;
+  text.remove(QChar(u'\0'));
+  return heading.toUtf8() + text.toUtf8() + QByteArrayLiteral("\n\n");
 }
 
 static QDateTime now() {
@@ -122,14 +132,14 @@ QString append(const QString& label, const QString& style, const QString& output
   // so an entry made at midnight cannot land in one day's file under the next day's title.
   const QDateTime now = DailyNote::now();
   const QString dir = folder();
-  if (dir.isEmpty()) fail(QStringLiteral("there is no documents folder"));
+  if (dir.isEmpty()) fail(QStringLiteral("there is no home folder (HOME is not set to an absolute path)"));
   const QString day = now.toString(QStringLiteral("yyyy-MM-dd"));
-  const QString path = dir + u'/' + day + QStringLiteral(".md");
+  const QString fileName = day + QStringLiteral(".md");
   const QByteArray bytes = entry(now, label, style, output);
 
   createFolder(dir);
-  appendEntry(path, (QStringLiteral("# Summaries — ") + day + QStringLiteral("\n\n")).toUtf8(), bytes);
-  return path;
+  appendEntry(dir, fileName, (QStringLiteral("# Summaries — ") + day + QStringLiteral("\n\n")).toUtf8(), bytes);
+  return dir + u'/' + fileName;
 }
 
 }  // namespace DailyNote

@@ -274,13 +274,17 @@ std::vector<int> LlamaEngine::fitPrompt(const QString& system, QString user, int
   const int budget = contextLength - maxTokens - 16;
   std::vector<int> prompt = tokenize(formatPrompt(system, user));
   qsizetype userLength = Text::characterCount(user);
-  while (static_cast<int>(prompt.size()) > budget && userLength >= 201) {
+  // A text of few characters can still be many tokens (each character up to
+  // Text::longestCluster code points), so cutting goes on below 200 characters
+  // while the prompt does not fit: the decoder takes no more than the context.
+  while (static_cast<int>(prompt.size()) > budget && userLength > 0) {
     const auto keep = static_cast<qsizetype>(static_cast<double>(userLength) *
                                              (static_cast<double>(budget) / static_cast<double>(prompt.size())) * 0.92);
-    user = Text::leftCharacters(user, keep);
-    userLength = keep;
+    userLength = std::min(keep, userLength - 1);
+    user = Text::leftCharacters(user, userLength);
     prompt = tokenize(formatPrompt(system, user));
   }
+  if (static_cast<int>(prompt.size()) > budget) throw AppError(QStringLiteral("The text does not fit the model."));
   return prompt;
 }
 

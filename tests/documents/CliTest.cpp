@@ -79,7 +79,7 @@ void CliTest::readFailure_data() {
                              << "Could not read the DOCX file.";
   QTest::newRow("read folder") << "read"
                                << "."
-                               << "Unsupported file type.";
+                               << "is a folder, not a file.";
   QTest::newRow("summarize DOCX") << "summarize"
                                   << "text.docx"
                                   << "Could not read the DOCX file.";

@@ -263,20 +263,34 @@ void DocumentReaderTest::legacyEncodings() {
 
 void DocumentReaderTest::unreadable_data() {
   QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("message");
+  const QString unsupported = QStringLiteral("Unsupported file type.");
   QDir(dir.path()).mkdir(QStringLiteral("folder"));
   QDir(dir.path()).mkdir(QStringLiteral("folder.txt"));
+  QDir(dir.path()).mkdir(QStringLiteral("folder.pdf"));
   QFile::link(dir.filePath(QStringLiteral("loop.txt")), dir.filePath(QStringLiteral("loop.txt")));
-  QTest::newRow("folder") << dir.filePath(QStringLiteral("folder"));
-  QTest::newRow("folder named like text") << dir.filePath(QStringLiteral("folder.txt"));
-  QTest::newRow("missing file") << dir.filePath(QStringLiteral("missing.txt"));
-  QTest::newRow("link to itself") << dir.filePath(QStringLiteral("loop.txt"));
+  QFile::link(dir.filePath(QStringLiteral("loop.png")), dir.filePath(QStringLiteral("loop.png")));
+  QTest::newRow("folder") << dir.filePath(QStringLiteral("folder")) << "folder is a folder, not a file.";
+  QTest::newRow("folder named like text")
+      << dir.filePath(QStringLiteral("folder.txt")) << "folder.txt is a folder, not a file.";
+  QTest::newRow("folder named like a PDF")
+      << dir.filePath(QStringLiteral("folder.pdf")) << "folder.pdf is a folder, not a file.";
+  QTest::newRow("missing file") << dir.filePath(QStringLiteral("missing.txt")) << unsupported;
+  QTest::newRow("link to itself") << dir.filePath(QStringLiteral("loop.txt"))
+                                  << "loop.txt is a symbolic link that leads back to itself.";
+  QTest::newRow("link to itself named like a picture")
+      << dir.filePath(QStringLiteral("loop.png")) << "loop.png is a symbolic link that leads back to itself.";
+  // Past PATH_MAX: the system refuses the name before looking at any file.
+  QTest::newRow("path past PATH_MAX") << dir.filePath(QStringLiteral("a/").repeated(2100) + QStringLiteral("x.txt"))
+                                      << "The file's path is too long.";
   // Opens, but every read fails (address 0 is never mapped).
-  QTest::newRow("read error") << QStringLiteral("/proc/self/mem");
+  QTest::newRow("read error") << QStringLiteral("/proc/self/mem") << unsupported;
 }
 
 void DocumentReaderTest::unreadable() {
   QFETCH(QString, path);
-  QCOMPARE(Fixtures::errorOf(path), QStringLiteral("Unsupported file type."));
+  QFETCH(QString, message);
+  QCOMPARE(Fixtures::errorOf(path), message);
 }
 
 void DocumentReaderTest::unreadableWithoutPermission() {

@@ -48,7 +48,7 @@ bool alive(int pid) {
 }
 
 Result run(const QList<QByteArray>& arguments, const QByteArray& input, Bound bound,
-           const std::function<void(int pid)>& started) {
+           const std::function<void(int pid)>& started, const QList<QByteArray>& environment) {
   Result result;
   QTemporaryFile out, err;
   if (!out.open() || !err.open()) return result;
@@ -85,6 +85,13 @@ Result run(const QList<QByteArray>& arguments, const QByteArray& input, Bound bo
       for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &cpus) && ++kept > 4) CPU_CLR(cpu, &cpus);
       ::sched_setaffinity(0, sizeof cpus, &cpus);
+    }
+    for (const QByteArray& entry : environment) {
+      const qsizetype equals = entry.indexOf('=');
+      if (equals < 0)
+        ::unsetenv(entry.constData());
+      else
+        ::setenv(entry.left(equals).constData(), entry.constData() + equals + 1, 1);
     }
     if (instrumented()) {
       ::setenv("ASAN_OPTIONS", asanOptions.constData(), 1);

@@ -28,9 +28,10 @@ struct Result {
 
 // `arguments` as bytes (a file name need not be UTF-8); standard input from
 // `input` (a path; /dev/null when empty). `started` runs once the child exists,
-// with its process id; it may signal it.
+// with its process id; it may signal it. `environment` holds NAME=VALUE to set
+// and NAME alone to unset in the child.
 Result run(const QList<QByteArray>& arguments, const QByteArray& input, Bound bound,
-           const std::function<void(int pid)>& started = {});
+           const std::function<void(int pid)>& started = {}, const QList<QByteArray>& environment = {});
 
 // True in a build instrumented by AddressSanitizer.
 bool instrumented();

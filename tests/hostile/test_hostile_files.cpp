@@ -1,7 +1,10 @@
 #include <signal.h>
+#include <unistd.h>
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -24,6 +27,10 @@ struct Case {
   QByteArray out;  // the whole of standard output, or a part when outContains
   bool outContains = false;
   CliRun::Bound bound{10, 600};
+  QList<QByteArray> environment;  // NAME=VALUE set, NAME unset, in the child
+  // What must hold afterwards (nothing written outside its place): empty when it does.
+  std::function<QByteArray()> after;
+  QByteArray notErr;  // must not appear in standard error
 };
 
 struct Row {
@@ -34,6 +41,31 @@ struct Row {
 QByteArray at(const QString& folder, const char* name) { return QFile::encodeName(folder) + '/' + name; }
 
 const QString sentence = QStringLiteral("Quarterly results improved");
+
+QByteArray contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A home of its own, with the notes folder made and today's note's path.
+struct NoteHome {
+  QString home, notes, today;
+  explicit NoteHome(const QString& folder) : home(folder + "/home") {
+    notes = home + "/Documents/Brevio Notes";
+    QDir().mkpath(notes);
+    today = notes + '/' + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + ".md";
+  }
+  QList<QByteArray> environment() const {
+    return {"HOME=" + QFile::encodeName(home), "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+  }
+};
+
+// An SVG drawing: text, and a picture taken from outside the file.
+QByteArray svg(const QString& outside) {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"400\" "
+         "height=\"100\"><text x=\"10\" y=\"50\">Quarterly results improved</text><image xlink:href=\"file://" +
+         QFile::encodeName(outside) + "\" width=\"100\" height=\"100\"/></svg>";
+}
 
 QList<Row> table() {
   return {
@@ -230,6 +262,161 @@ QList<Row> table() {
          Inputs::words(sentence, 1200, 200, 60).save(f + "/notes.txt", "PNG");
          return Case{{"read", at(f, "notes.txt")}, {}, 0, {}, "Quarterly", true, {30, 900}};
        }},
+
+      // Drawings: neither read nor drawn, whatever the name says.
+      {"SVG under a PNG name",
+       [](const QString& f) {
+         Inputs::words(sentence, 400, 100, 40).save(f + "/outside.png");
+         Inputs::write(f + "/chart.png", svg(f + "/outside.png"));
+         return Case{{"read", at(f, "chart.png")}, {}, 1, "chart.png is an SVG drawing, which Brevio does not read."};
+       }},
+      {"SVG under a JPEG name",
+       [](const QString& f) {
+         Inputs::write(f + "/chart.jpg", svg(f + "/nowhere.png"));
+         return Case{{"read", at(f, "chart.jpg")}, {}, 1, "chart.jpg is an SVG drawing, which Brevio does not read."};
+       }},
+      {"SVG taking a picture from outside",
+       [](const QString& f) {
+         Inputs::words(sentence, 400, 100, 40).save(f + "/outside.png");
+         Inputs::write(f + "/chart.svg", svg(f + "/outside.png"));
+         return Case{{"read", at(f, "chart.svg")}, {}, 1, "chart.svg is an SVG drawing, which Brevio does not read."};
+       }},
+
+      // Characters: a cluster of thousands of marks is cut as code points, and the
+      // text still fits the model.
+      {"one cluster of 5,000 combining marks",
+       [](const QString& f) {
+         Inputs::write(f + "/marks.txt", "a" + QString(5000, QChar(0x0301)).toUtf8());
+         return Case{{"summarize", "--model", BREVIO_TEST_MODELS "/answer.gguf", at(f, "marks.txt")},
+                     {},
+                     0,
+                     {},
+                     {},
+                     false,
+                     {90, 1500}};
+       }},
+      {"UTF-32 little-endian with byte-order mark",
+       [](const QString& f) {
+         Inputs::write(f + "/le32.txt", QByteArray("\xff\xfe\0\0H\0\0\0i\0\0\0 \0\0\0\xe9\0\0\0", 20));
+         return Case{{"read", at(f, "le32.txt")}, {}, 0, {}, "Hi \xc3\xa9\n"};
+       }},
+      {"UTF-32 big-endian with byte-order mark",
+       [](const QString& f) {
+         Inputs::write(f + "/be32.txt", QByteArray("\0\0\xfe\xff\0\0\0H\0\0\0i", 12));
+         return Case{{"read", at(f, "be32.txt")}, {}, 0, {}, "Hi\n"};
+       }},
+
+      // Rich text: nesting and length cost bounded memory.
+      {"RTF of 64 MiB of group openings",
+       [](const QString& f) {
+         Inputs::write(f + "/deep.rtf", "{\\rtf1 " + QByteArray(64 << 20, '{'));
+         return Case{{"read", at(f, "deep.rtf")}, {}, 0, {}, "\n", false, {20, 700}};
+       }},
+      {"RTF of 64 MiB of text",
+       [](const QString& f) {
+         Inputs::write(f + "/long.rtf", "{\\rtf1 " + QByteArray(64 << 20, 'a') + "}");
+         return Case{{"read", at(f, "long.rtf")},
+                     {},
+                     1,
+                     "long.rtf is too large: Brevio reads text of up to 32 MiB.",
+                     {},
+                     false,
+                     {20, 700}};
+       }},
+
+      // Names and paths: said as they are, and never sent raw to a terminal.
+      {"name with terminal controls",
+       [](const QString&) {
+         Case c{{"read", "\x1b]0;owned\x07\x1b[2Jreport.txt"},
+                {},
+                1,
+                "No such file: \\x1b]0;owned\\x07\\x1b[2Jreport.txt."};
+         c.notErr = "\x1b";
+         return c;
+       }},
+      {"folder",
+       [](const QString& f) {
+         QDir(f).mkdir("minutes.txt");
+         return Case{{"read", at(f, "minutes.txt")}, {}, 1, "minutes.txt is a folder, not a file."};
+       }},
+      {"symbolic-link loop",
+       [](const QString& f) {
+         QFile::link(f + "/loop.pdf", f + "/loop.pdf");
+         return Case{{"read", at(f, "loop.pdf")}, {}, 1, "loop.pdf is a symbolic link that leads back to itself."};
+       }},
+      {"path longer than PATH_MAX",
+       [](const QString& f) {
+         return Case{
+             {"read", at(f, "") + QByteArray("d/").repeated(2100) + "x.txt"}, {}, 1, "The file's path is too long."};
+       }},
+
+      // The daily note: written only to a regular file of the notes folder's own.
+      {"note whose file is a symbolic link elsewhere",
+       [](const QString& f) {
+         const NoteHome h(f);
+         Inputs::write(f + "/elsewhere.md", "mine\n");
+         QFile::link(f + "/elsewhere.md", h.today);
+         Inputs::write(f + "/entry.txt", "An entry.");
+         Case c{{"note"}, at(f, "entry.txt"), 1, "Couldn't write the daily note: "};
+         c.err += QFileInfo(h.today).fileName().toUtf8() + " is a symbolic link";
+         c.environment = h.environment();
+         c.after = [f] { return contents(f + "/elsewhere.md") == "mine\n" ? QByteArray() : "the linked file changed"; };
+         return c;
+       }},
+      {"note whose file is a hard link to a file elsewhere",
+       [](const QString& f) {
+         const NoteHome h(f);
+         Inputs::write(f + "/elsewhere.md", "mine\n");
+         ::link(QFile::encodeName(f + "/elsewhere.md").constData(), QFile::encodeName(h.today).constData());
+         Inputs::write(f + "/entry.txt", "An entry.");
+         Case c{{"note"}, at(f, "entry.txt"), 1, " has other names (a hard link)"};
+         c.environment = h.environment();
+         c.after = [f] { return contents(f + "/elsewhere.md") == "mine\n" ? QByteArray() : "the linked file changed"; };
+         return c;
+       }},
+      {"note without a home",
+       [](const QString& f) {
+         Inputs::write(f + "/entry.txt", "An entry.");
+         Case c{{"note"}, at(f, "entry.txt"), 1, "Couldn't write the daily note: there is no home folder"};
+         c.environment = {"HOME", "XDG_CONFIG_HOME"};
+         return c;
+       }},
+      {"note with a relative home",
+       [](const QString& f) {
+         Inputs::write(f + "/entry.txt", "An entry.");
+         Case c{{"note"}, at(f, "entry.txt"), 1, "Couldn't write the daily note: there is no home folder"};
+         c.environment = {"HOME=relative-home", "XDG_CONFIG_HOME"};
+         c.after = [] {
+           return QFileInfo::exists("relative-home") ? "a folder was made under the working folder" : QByteArray();
+         };
+         return c;
+       }},
+      {"note with a relative configuration folder",
+       [](const QString& f) {
+         const NoteHome h(f);
+         QDir().mkpath("relative-config");
+         Inputs::write("relative-config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"relative-documents\"\n");
+         Inputs::write(f + "/entry.txt", "An entry.");
+         Case c{{"note"}, at(f, "entry.txt"), 0, {}, QFile::encodeName(h.today) + '\n'};
+         c.environment = {"HOME=" + QFile::encodeName(h.home), "XDG_CONFIG_HOME=relative-config"};
+         c.after = [] {
+           QDir("relative-config").removeRecursively();
+           return QFileInfo::exists("relative-documents") ? "a folder was made under the working folder" : QByteArray();
+         };
+         return c;
+       }},
+      {"NUL bytes on standard input to a note",
+       [](const QString& f) {
+         const NoteHome h(f);
+         Inputs::write(f + "/entry.txt", QByteArray("before\0after\0", 14));
+         Case c{{"note"}, at(f, "entry.txt"), 0, {}, QFile::encodeName(h.today) + '\n'};
+         c.environment = h.environment();
+         c.after = [today = h.today] {
+           const QByteArray note = contents(today);
+           return note.contains("beforeafter") && !note.contains('\0') ? QByteArray() : "note: " + note;
+         };
+         return c;
+       }},
   };
 }
 
@@ -254,7 +441,7 @@ class HostileFilesTest : public QObject {
     const Case c = table()[index].make(dir.path());
     if (c.arguments.isEmpty()) QSKIP("the input cannot be made here");
     QByteArray input = c.input;
-    const CliRun::Result r = CliRun::run(c.arguments, input, c.bound);
+    const CliRun::Result r = CliRun::run(c.arguments, input, c.bound, {}, c.environment);
     const QByteArray report = "exit " + QByteArray::number(r.exitCode) + " signal " + QByteArray::number(r.signal) +
                               " in " + QByteArray::number(r.seconds, 'f', 1) + " s, " +
                               QByteArray::number(r.peakMegabytes) + " MB; stderr: " + r.err.left(400) +
@@ -264,11 +451,16 @@ class HostileFilesTest : public QObject {
     QVERIFY2(r.peakMegabytes <= CliRun::enforcedMegabytes(c.bound), report.constData());
     QVERIFY2(r.exitCode == c.exitCode, report.constData());
     if (!c.err.isEmpty()) QVERIFY2(r.err.contains(c.err), report.constData());
+    if (!c.notErr.isEmpty()) QVERIFY2(!r.err.contains(c.notErr), report.constData());
     if (c.exitCode == 0 && !c.out.isEmpty()) {
       if (c.outContains)
         QVERIFY2(r.out.contains(c.out), report.constData());
       else
         QVERIFY2(r.out == c.out, report.constData());
+    }
+    if (c.after) {
+      const QByteArray broken = c.after();
+      QVERIFY2(broken.isEmpty(), QByteArray(broken + "; " + report).constData());
     }
   }
 

@@ -17,6 +17,13 @@ class TestText : public QObject {
     QTest::newRow("Devanagari syllables") << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947") << 3;
     QTest::newRow("Devanagari beside an astral character") << QStringLiteral("\u0915\u094D\u0937\U0001D400") << 2;
     QTest::newRow("Hangul jamo") << QStringLiteral("\u1100\u1161\u11A8") << 1;
+    // Past Text::longestCluster code points a cluster is cut as code points.
+    QTest::newRow("base and 31 marks") << u'a' + QString(31, QChar(0x0301)) << 1;
+    QTest::newRow("base and 5,000 marks") << u'a' + QString(5000, QChar(0x0301)) << 157;
+    QTest::newRow("long cluster then a letter") << u'a' + QString(40, QChar(0x0301)) + u'b' << 3;
+    // A cluster of astral code points is cut between pairs, never inside one.
+    QTest::newRow("astral base and 40 astral marks")
+        << QStringLiteral("\U00011000") + QStringLiteral("\U0001D167").repeated(40) << 2;
   }
   void counts() {
     QFETCH(QString, text);
@@ -36,6 +43,11 @@ class TestText : public QObject {
       if (!head.isEmpty()) QVERIFY(!head.back().isHighSurrogate());
     }
     QCOMPARE(Text::leftCharacters(text, 100), text);
+    // A cluster cut as code points is cut between surrogate pairs.
+    const QString marks = QStringLiteral("\U00011000") + QStringLiteral("\U0001D167").repeated(40);
+    const QString first = Text::leftCharacters(marks, 1);
+    QCOMPARE(first.size(), 64);
+    QVERIFY(first.back().isLowSurrogate());
   }
 
   void trims() {

@@ -70,7 +70,19 @@ QString readSource(const QString& source) {
 }
 
 void printError(const QString& message) {
-  const QByteArray bytes = message.toLocal8Bit() + '\n';
+  // A file name or a server's words can hold terminal controls: each control
+  // character is shown, not sent (line feeds and tabs stay).
+  QString shown;
+  shown.reserve(message.size());
+  for (const QChar c : message) {
+    const char16_t u = c.unicode();
+    const bool control = (u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F);
+    if (control)
+      shown += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+    else
+      shown += c;
+  }
+  const QByteArray bytes = shown.toLocal8Bit() + '\n';
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
   std::fflush(stderr);
 }

@@ -22,8 +22,10 @@ QString readFile(const QString& source, QString& notice) {
   // A name that is not UTF-8 cannot pass through a QString: the reader gets the
   // opened file under a name of plain ASCII, and the type from the name's suffix.
   const Input::File file = Input::File::openEncoded(encoded, true);
-  if (file.status() == Input::File::Status::notRegular) throw AppError(Input::notRegularMessage(source));
-  if (!file.isOpen()) throw AppError(QStringLiteral("Unsupported file type."));
+  if (!file.isOpen()) {
+    const QString why = file.failureMessage(source);
+    throw AppError(why.isEmpty() ? QStringLiteral("Unsupported file type.") : why);
+  }
   const QByteArray suffix = encoded.mid(encoded.lastIndexOf('/') + 1);
   const qsizetype dot = suffix.lastIndexOf('.');
   return DocumentReader::readAs(file.procPath(), dot > 0 ? QString::fromLatin1(suffix.mid(dot + 1)) : QString(), {},
