@@ -11,6 +11,7 @@
 #include "model/ModelManager.h"
 #include "model/PartFile.h"
 #include "model/PartInfo.h"
+#include "sources/NetworkMessages.h"
 
 namespace {
 
@@ -19,12 +20,21 @@ namespace {
 constexpr qint64 readBufferBytes = 1 << 20;
 constexpr qint64 chunkBytes = 256 << 10;
 
-// Errors Qt derives from a complete response's status code; the status decides
-// those. Every other error is a transport failure.
-bool isStatusError(QNetworkReply::NetworkError error) {
-  const int code = int(error);
-  return (code >= 201 && code <= 299) || code == QNetworkReply::ProtocolInvalidOperationError ||
-         (code >= 401 && code <= 499);
+using NetworkMessages::isStatusError;
+
+// A body that opens like a web page: an error or sign-in page served with 200.
+bool looksLikePage(const QByteArray& contentType, const QByteArray& head) {
+  const qsizetype semicolon = contentType.indexOf(';');
+  const QByteArray media = (semicolon < 0 ? contentType : contentType.left(semicolon)).trimmed().toLower();
+  if (media == "text/html" || media == "application/xhtml+xml") return true;
+  const QByteArray start = head.trimmed().left(15).toLower();
+  return start.startsWith("<!doctype html") || start.startsWith("<html") || start.startsWith("<?xml");
+}
+
+// "5 kB", "2.5 MB", "340 MB".
+QString sizeText(qint64 bytes) {
+  if (bytes < 1'000'000) return QStringLiteral("%1 kB").arg(qRound64(double(bytes) / 1e3));
+  return QStringLiteral("%1 MB").arg(double(bytes) / 1e6, 0, 'f', bytes < 10'000'000 ? 1 : 0);
 }
 
 // "bytes 100-199/1000": the first byte and the whole size (-1 where "*").
@@ -58,6 +68,12 @@ class ModelDownload : public QObject {
   }
 
   void run() {
+    if (ModelManager::directory().isEmpty()) {
+      post(ModelManager::State::failed(
+          QStringLiteral("Brevio has no folder for the model: HOME is not set to an absolute path.")));
+      end();
+      return;
+    }
     ownsKept = part.openKept(ModelManager::partPath());
     if (!ownsKept) {
       // Another process is fetching into it (the CLI beside the application): this
@@ -119,6 +135,11 @@ class ModelDownload : public QObject {
       }
       total = size > 0 ? size : 0;
     } else if (status == 200) {
+      // A sign-in or error page served as a success: no model, and no progress.
+      if (looksLikePage(reply->rawHeader("Content-Type"), {})) {
+        webPage = true;
+        return;
+      }
       if (offset > 0 && !part.truncate()) {
         writeError = part.error();
         reply->abort();
@@ -136,8 +157,7 @@ class ModelDownload : public QObject {
     QByteArray validator = reply->rawHeader("ETag");
     if (validator.startsWith("W/")) validator.clear();
     if (validator.isEmpty()) validator = reply->rawHeader("Last-Modified");
-    if (ownsKept)
-      PartInfo{url.toString(), QString::fromUtf8(validator), total}.write(ModelManager::partInfoPath());
+    if (ownsKept) PartInfo{url.toString(), QString::fromUtf8(validator), total}.write(ModelManager::partInfoPath());
     resumable = !validator.isEmpty();
     // The whole size is known now, and a server that starts over takes the bar back.
     post(ModelManager::State::downloading(offset, total, -1));
@@ -210,17 +230,38 @@ class ModelDownload : public QObject {
     // Only the transfer timeout cancels a reply that is still wanted; Qt calls
     // that "Operation canceled", which would tell the user the wrong thing.
     if (error == QNetworkReply::OperationCanceledError)
-      return ModelManager::State::failed(QStringLiteral("The server did not answer in time."));
+      return ModelManager::State::failed(NetworkMessages::timedOut(reply->url()));
     if (error != QNetworkReply::NoError && !(statusAttribute.isValid() && isStatusError(error)))
-      return ModelManager::State::failed(reply->errorString());
+      return ModelManager::State::failed(
+          NetworkMessages::failure(error, reply->url(), NetworkMessages::isPlainAnswer(*reply)));
+    if (webPage)
+      return ModelManager::State::failed(
+          QStringLiteral("Download failed: %1 sent a web page, not the model. Check the address; the site may want "
+                         "you to sign in first.")
+              .arg(NetworkMessages::hostOf(reply->url())));
     if (!accepting) {
       // The kept bytes do not fit what the server has now: the next start begins again.
       if (status == 416) discardOnEnd = true;
       return ModelManager::State::failed(QStringLiteral("Download failed (HTTP %1).").arg(status));
     }
     discardOnEnd = true;  // whatever the verdict on a complete body, it is not gone on with
-    if (part.size() <= ModelManager::minimumModelBytes || (total > 0 && part.size() != total))
+    if (total > 0 && part.size() < total)
+      return ModelManager::State::failed(
+          QStringLiteral("Download failed: the connection ended after %1 of %2. Try again.")
+              .arg(sizeText(part.size()), sizeText(total)));
+    if (part.size() <= ModelManager::minimumModelBytes || (total > 0 && part.size() != total)) {
+      // A model's opening without the rest: a file cut short on the server.
+      if (part.startsWith(ModelManager::ggufMagic()))
+        return ModelManager::State::failed(
+            QStringLiteral("Download failed: the server sent an incomplete model file (%1). Try again later.")
+                .arg(sizeText(part.size())));
+      if (looksLikePage({}, part.head(64)))
+        return ModelManager::State::failed(
+            QStringLiteral("Download failed: %1 sent a web page, not the model. Check the address; the site may want "
+                           "you to sign in first.")
+                .arg(NetworkMessages::hostOf(reply->url())));
       return ModelManager::State::failed(QStringLiteral("Download failed (HTTP %1).").arg(status));
+    }
     // Any large body is not a model: an error page, a file from the wrong address.
     if (!part.startsWith(ModelManager::ggufMagic()))
       return ModelManager::State::failed(QStringLiteral("Download failed: the file is not a language model."));
@@ -259,6 +300,7 @@ class ModelDownload : public QObject {
   qint64 total = 0;
   bool ownsKept = false;  // the part is the kept file, not one of this download's own
   bool accepting = false, resumable = false, discardOnEnd = false;
+  bool webPage = false;  // a 200 answer that is a web page
   QElapsedTimer clock;
   std::vector<Sample> samples;
   qint64 lastEstimateMs = -1'000'000;

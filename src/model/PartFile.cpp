@@ -79,6 +79,13 @@ qint64 PartFile::size() const {
   return qint64(info.st_size);
 }
 
+QByteArray PartFile::head(qsizetype count) const {
+  QByteArray bytes(count, '\0');
+  const ssize_t got = fd >= 0 ? ::pread(fd, bytes.data(), size_t(count), 0) : -1;
+  bytes.resize(got > 0 ? qsizetype(got) : 0);
+  return bytes;
+}
+
 bool PartFile::startsWith(const QByteArray& bytes) const {
   QByteArray head(bytes.size(), '\0');
   return fd >= 0 && ::pread(fd, head.data(), size_t(head.size()), 0) == ssize_t(head.size()) && head == bytes;

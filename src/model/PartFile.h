@@ -43,6 +43,8 @@ class PartFile {
   qint64 size() const;
   // True when the file begins with these bytes.
   bool startsWith(const QByteArray& bytes) const;
+  // The first `count` bytes (fewer in a shorter file).
+  QByteArray head(qsizetype count) const;
   // Makes the file durable and moves it to `destination` in one rename, in place
   // of whatever is there; false, with error(), when the move fails.
   bool moveTo(const QString& destination);

@@ -1,16 +1,24 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The web page reader: a web address becomes plain reader text. Stateless and
 // safe to call from any thread.
 namespace HTMLText {
 
-// Downloads the page the text names and returns its reader text. Blocks the
-// calling thread (never the main one) until the request ends. Throws AppError
-// with the message the user sees; transport failures carry Qt's own description.
-QString fetch(const QString& urlText);
+// Reads a document file (path, name suffix) as the document reader does.
+using DocumentReading = std::function<QString(const QString& path, const QString& suffix)>;
+
+// Downloads the page the text names and returns its reader text; a PDF, DOCX, RTF
+// or picture in the response is read by `readDocument` (refused without one). An
+// address typed without a scheme is fetched over http:// for a host of this machine
+// or the local network, else over https:// (then http:// when the server answers
+// TLS in plain HTTP). Blocks the calling thread (never the main one) until the
+// request ends. Throws AppError with the message the user sees: a transport
+// failure names the host and says what to try.
+QString fetch(const QString& urlText, const DocumentReading& readDocument = {});
 
 // The reader text of a whole HTML document: title, then the main content's
 // lines of 30 or more characters, separated by blank lines.

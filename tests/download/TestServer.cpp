@@ -50,6 +50,11 @@ class Connection : public QObject {
   void readHead() {
     if (started) return (void)socket->readAll();
     head += socket->readAll();
+    if (head.startsWith("\x16\x03") && !server->tls) {
+      started = true;
+      answer("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n", "");
+      return;
+    }
     if (!head.contains("\r\n\r\n")) return;
     started = true;
     ++server->requestCount;
@@ -57,7 +62,20 @@ class Connection : public QObject {
     const QList<QByteArray> path = words.value(1).split('/');  // "", behaviour, argument
     const QByteArray behaviour = path.value(1);
     const qint64 n = path.value(2).toLongLong();
-    if (behaviour == "status") {
+    const QByteArray routed = [&] {
+      const QMutexLocker locked(&server->routesLock);
+      return server->routes.value(words.value(1));
+    }();
+    if (!routed.isEmpty()) {
+      socket->write(routed);
+      socket->disconnectFromHost();
+    } else if (behaviour == "loop") {
+      answer("HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n", "");
+    } else if (behaviour == "chain") {
+      answer("HTTP/1.1 302 Found\r\nLocation: /chain/" + QByteArray::number(n + 1) + "\r\nContent-Length: 0\r\n", "");
+    } else if (behaviour == "toport") {
+      answer("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + path.value(2) + "/\r\nContent-Length: 0\r\n", "");
+    } else if (behaviour == "status") {
       answer(QByteArray("HTTP/1.1 ") + path.value(2) + " Status\r\nContent-Length: 6\r\n", "status");
     } else if (behaviour == "body") {
       send(n, n, true, Ending::close);
@@ -286,6 +304,12 @@ void TestServer::releasePaused() {
       if (connection) connection->resume();
     paused.clear();
   });
+}
+
+void TestServer::route(const QByteArray& path, const QByteArray& headers, const QByteArray& body) {
+  const QMutexLocker locked(&routesLock);
+  routes.insert(path, "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body);
 }
 
 QUrl TestServer::url(const QString& path) const {

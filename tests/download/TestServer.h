@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QThread>
 #include <QUrl>
@@ -32,6 +34,11 @@ class Connection;
 //                       whose If-Range is "TAG"; after interruptNext(k), the next k responses
 //                       end half way through what they send
 //   /noranges/N/TAG     the same, always the whole body (a server without ranges)
+//   /loop               302 to itself
+//   /chain/N            302 to /chain/N+1, without end
+//   /toport/P           302 to http://127.0.0.1:P/
+//   any path given to route(): that response
+// A TLS greeting on the plain server gets "400 Bad Request", as a real one answers.
 // Bodies are made as they are sent; byte i of a body is bodyByte(i): a GGUF
 // header (magic and version 3), then a pattern.
 class TestServer {
@@ -56,6 +63,8 @@ class TestServer {
     std::lock_guard lock(rangesLock);
     return rangesAsked;
   }
+  // Answers `path` with status 200, these headers (Content-Length is added) and body.
+  void route(const QByteArray& path, const QByteArray& headers, const QByteArray& body);
   static constexpr char modelHeader[] = "GGUF\x03\x00\x00\x00";
   static char bodyByte(qint64 offset) { return offset < 8 ? modelHeader[offset] : char(offset % 251); }
 
@@ -68,6 +77,8 @@ class TestServer {
   mutable std::mutex rangesLock;
   QList<QByteArray> rangesAsked;
   QList<QPointer<Connection>> paused;  // touched on the thread only
+  mutable QMutex routesLock;
+  QHash<QByteArray, QByteArray> routes;  // path: the whole response
   QThread thread;
   QObject* listener = nullptr;  // lives on the thread
   quint16 port = 0;

@@ -116,14 +116,17 @@ class TestDownload : public QObject {
     row("500", "/status/500", Setup::none, 0, Kind::failed, "Download failed (HTTP 500).", Progress::any, -1);
     row("201 with a body", "/status/201", Setup::none, 0, Kind::failed, "Download failed (HTTP 201).", Progress::any,
         -1);
-    row("exactly the threshold", "/body/" + exact, Setup::none, 0, Kind::failed, "Download failed (HTTP 200).",
-        Progress::risesToOne, -1);
+    row("exactly the threshold", "/body/" + exact, Setup::none, 0, Kind::failed,
+        "Download failed: the server sent an incomplete model file (100 MB). Try again later.", Progress::risesToOne,
+        -1);
     row("one byte over", "/body/" + over, Setup::none, 0, Kind::ready, none, Progress::risesToOne, limit + 1);
     row("large body that is no model", "/notmodel/" + over, Setup::none, 0, Kind::failed,
         "Download failed: the file is not a language model.", Progress::risesToOne, -1);
     row("no content length", "/nolength/" + over, Setup::none, 0, Kind::ready, none, Progress::staysZero, limit + 1);
-    row("small body without length", "/nolength/5000", Setup::none, 0, Kind::failed, "Download failed (HTTP 200).",
-        Progress::staysZero, -1);
+    row("small model without length", "/nolength/5000", Setup::none, 0, Kind::failed,
+        "Download failed: the server sent an incomplete model file (5 kB). Try again later.", Progress::staysZero, -1);
+    row("small body that is no model", "/notmodel/5000", Setup::none, 0, Kind::failed, "Download failed (HTTP 200).",
+        Progress::risesToOne, -1);
     row("reset after half the body", "/reset/" + over, Setup::none, 0, Kind::failed, transportFailure, Progress::any,
         -1);
     row("redirect to the body", "/redirect/" + over, Setup::none, 0, Kind::ready, none, Progress::risesToOne,
@@ -139,10 +142,10 @@ class TestDownload : public QObject {
     row("garbage", "/garbage", Setup::none, 0, Kind::failed, transportFailure, Progress::any, -1);
     row("closed without an answer", "/close", Setup::none, 0, Kind::failed, transportFailure, Progress::any, -1);
     row("closed after the headers", "/short/" + over, Setup::none, 0, Kind::failed, earlyClose, Progress::any, -1);
-    row("stall before answering", "/stall", Setup::none, 700, Kind::failed, u"The server did not answer in time."_qs,
-        Progress::any, -1);
-    row("stall in the body", "/stallbody/" + over, Setup::none, 700, Kind::failed,
-        u"The server did not answer in time."_qs, Progress::any, -1);
+    const QString late =
+        server.url(QString()).authority() + u" did not answer in time. Check the address, or try again later.";
+    row("stall before answering", "/stall", Setup::none, 700, Kind::failed, late, Progress::any, -1);
+    row("stall in the body", "/stallbody/" + over, Setup::none, 700, Kind::failed, late, Progress::any, -1);
   }
 
   // One download per server behaviour: the state it ends in, the progress on the
@@ -177,7 +180,7 @@ class TestDownload : public QObject {
     if (message == earlyClose) {
       QVERIFY(!manager.message().isEmpty());
       QVERIFY2(!manager.message().startsWith(u"Download failed") ||
-                   manager.message() == QStringLiteral("Download failed (HTTP 200)."),
+                   manager.message().startsWith(u"Download failed: the connection ended after 0 kB of 100 MB."),
                qPrintable(manager.message()));
     } else if (message == transportFailure) {
       QVERIFY(!manager.message().isEmpty());

@@ -67,6 +67,8 @@ class TestDownloadCli : public QObject {
     const Run run = cli({QStringLiteral("download"), QStringLiteral("--url"), server.url("/status/404").toString()});
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.trimmed().endsWith(u"Download failed (HTTP 404)."), qPrintable(run.err));
+    // An error page's bytes are no progress.
+    QVERIFY2(!run.err.contains(u'%'), qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(modelPath()));
     QCOMPARE(QDir(dataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
   }

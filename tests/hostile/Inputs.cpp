@@ -44,6 +44,31 @@ void put32(QByteArray& out, quint32 v) {
   put16(out, quint16(v >> 16));
 }
 
+// A ZIP archive of word/document.xml alone: `data` as stored in the archive
+// (deflated when `method` is 8), `size` and `crc` of the member itself.
+QByteArray documentZip(quint16 method, const QByteArray& data, quint32 size, quint32 crc) {
+  const QByteArray name = "word/document.xml";
+  QByteArray zip;
+  put32(zip, 0x04034b50);
+  put16(zip, 20), put16(zip, 0), put16(zip, method), put16(zip, 0), put16(zip, 0);
+  put32(zip, crc), put32(zip, quint32(data.size())), put32(zip, size);
+  put16(zip, quint16(name.size())), put16(zip, 0);
+  zip += name;
+  zip += data;
+  const quint32 central = quint32(zip.size());
+  put32(zip, 0x02014b50);
+  put16(zip, 20), put16(zip, 20), put16(zip, 0), put16(zip, method), put16(zip, 0), put16(zip, 0);
+  put32(zip, crc), put32(zip, quint32(data.size())), put32(zip, size);
+  put16(zip, quint16(name.size())), put16(zip, 0), put16(zip, 0), put16(zip, 0), put16(zip, 0);
+  put32(zip, 0), put32(zip, 0);
+  zip += name;
+  const quint32 centralSize = quint32(zip.size()) - central;
+  put32(zip, 0x06054b50);
+  put16(zip, 0), put16(zip, 0), put16(zip, 1), put16(zip, 1);
+  put32(zip, centralSize), put32(zip, central), put16(zip, 0);
+  return zip;
+}
+
 }  // namespace
 
 void docxBomb(const QString& path, qint64 inflated) {
@@ -73,26 +98,42 @@ void docxBomb(const QString& path, qint64 inflated) {
   for (qint64 i = 0; i < copies; ++i) crc = crc32_combine(crc, blockCrc, blockSize);
   const quint32 size = quint32(copies * blockSize);
 
-  const QByteArray name = "word/document.xml";
-  QByteArray zip;
-  put32(zip, 0x04034b50);
-  put16(zip, 20), put16(zip, 0), put16(zip, 8), put16(zip, 0), put16(zip, 0);
-  put32(zip, quint32(crc)), put32(zip, quint32(stream.size())), put32(zip, size);
-  put16(zip, quint16(name.size())), put16(zip, 0);
-  zip += name;
-  zip += stream;
-  const quint32 central = quint32(zip.size());
-  put32(zip, 0x02014b50);
-  put16(zip, 20), put16(zip, 20), put16(zip, 0), put16(zip, 8), put16(zip, 0), put16(zip, 0);
-  put32(zip, quint32(crc)), put32(zip, quint32(stream.size())), put32(zip, size);
-  put16(zip, quint16(name.size())), put16(zip, 0), put16(zip, 0), put16(zip, 0), put16(zip, 0);
-  put32(zip, 0), put32(zip, 0);
-  zip += name;
-  const quint32 centralSize = quint32(zip.size()) - central;
-  put32(zip, 0x06054b50);
-  put16(zip, 0), put16(zip, 0), put16(zip, 1), put16(zip, 1);
-  put32(zip, centralSize), put32(zip, central), put16(zip, 0);
-  write(path, zip);
+  write(path, documentZip(8, stream, size, quint32(crc)));
+}
+
+namespace {
+
+QByteArray pdfOf(const QList<QByteArray>& objects) {
+  QByteArray out = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    offsets << out.size();
+    out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const qsizetype xref = out.size();
+  out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype offset : offsets) out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+  out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
+  return out;
+}
+
+}  // namespace
+
+QByteArray textPdf(const QByteArray& text) {
+  const QByteArray content = "BT /F1 12 Tf 72 700 Td (" + text + ") Tj ET";
+  return pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+                "/Contents 4 0 R >>",
+                "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+QByteArray docx(const QByteArray& text) {
+  const QByteArray xml =
+      "<?xml version=\"1.0\"?><w:document><w:body><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:body></w:document>";
+  const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(xml.constData()), uInt(xml.size())));
+  return documentZip(0, xml, quint32(xml.size()), crc);
 }
 
 void pdf(const QString& path, int pages, double width, double height, bool black) {
@@ -109,18 +150,7 @@ void pdf(const QString& path, int pages, double width, double height, bool black
                    QByteArray::number(5 + 2 * i) + " 0 R >>";
     objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
   }
-  QByteArray out = "%PDF-1.4\n";
-  QList<qsizetype> offsets;
-  for (qsizetype i = 0; i < objects.size(); ++i) {
-    offsets << out.size();
-    out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const qsizetype xref = out.size();
-  out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (qsizetype offset : offsets) out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-  out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(xref) + "\n%%EOF\n";
-  write(path, out);
+  write(path, pdfOf(objects));
 }
 
 bool heicClaiming(const QString& path, int width, int height) {

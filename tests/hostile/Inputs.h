@@ -17,6 +17,10 @@ void fifo(const QString& path);
 // A DOCX whose word/document.xml inflates to `inflated` bytes of one repeated
 // paragraph, from a file of about inflated / 1000 bytes.
 void docxBomb(const QString& path, qint64 inflated);
+// A one-page PDF whose text layer is `text` (ASCII, no parentheses or backslashes).
+QByteArray textPdf(const QByteArray& text);
+// A DOCX whose one paragraph is `text` (stored, not compressed).
+QByteArray docx(const QByteArray& text);
 // A PDF of `pages` pages of `width` × `height` points, blank or filled black.
 void pdf(const QString& path, int pages, double width, double height, bool black);
 // An HEIC whose header declares width × height pixels around a tiny picture; false

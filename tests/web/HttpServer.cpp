@@ -45,8 +45,9 @@ void HttpServer::serve() {
     connect(socket, &QTcpSocket::readyRead, this, [this, socket, index] {
       received[index] += socket->readAll();
       const QByteArray& request = received[index];
-      // A TLS greeting gets no answer but a closed connection, at once.
+      // A TLS greeting gets what a plain server answers to bytes that are no request.
       if (request.startsWith("\x16\x03")) {
+        socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         socket->disconnectFromHost();
         return;
       }

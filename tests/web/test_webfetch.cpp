@@ -110,17 +110,33 @@ class TestWebFetch : public QObject {
     QCOMPARE(outcome.text, expected.isNull() ? pageText : expected);
   }
 
-  // Without "://" the address gets "https://": the server sees a TLS greeting,
-  // and the failure is the client's own.
-  void addressWithoutSchemeUsesHttps() {
+  // Without "://" a host of this machine or the local network gets "http://"
+  // (any other host "https://"). A scheme typed is kept, and a plain answer to
+  // its TLS greeting is said as such.
+  void addressWithoutScheme_data() {
+    QTest::addColumn<QString>("typed");            // %1 is the port
+    QTest::addColumn<QByteArrayList>("requests");  // how each request begins
+    QTest::addColumn<QString>("failure");          // the message; empty when the page is read
+    const QByteArray get = "GET /page ";
+    const QByteArray tls = "\x16\x03";
+    QTest::newRow("loopback address") << "127.0.0.1:%1/page" << QByteArrayList{get} << QString();
+    QTest::newRow("localhost") << "localhost:%1/page" << QByteArrayList{get} << QString();
+    QTest::newRow("https typed") << "https://127.0.0.1:%1/page" << QByteArrayList{tls}
+                                 << "127.0.0.1:%1 does not offer a secure connection. Check the address; for a "
+                                    "server on your own network, type http:// before it.";
+  }
+  void addressWithoutScheme() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArrayList, requests);
+    QFETCH(QString, failure);
+    const QString port = QString::number(QUrl(server.url("/")).port());
     const qsizetype before = server.received.size();
-    const Outcome outcome = fetchAway(server.hostAndPort() + u"/page");
-    QVERIFY(outcome.failed);
-    QVERIFY(outcome.text != u"Enter a valid web address.");
-    QVERIFY(!outcome.text.isEmpty());
-    const QList<QByteArray> requests = server.requestsSince(before);
-    QCOMPARE(requests.size(), 1);
-    QVERIFY(requests[0].startsWith("\x16\x03"));  // a TLS handshake record
+    const Outcome outcome = fetchAway(typed.arg(port));
+    QCOMPARE(outcome.failed, !failure.isEmpty());
+    QCOMPARE(outcome.text, failure.isEmpty() ? pageText : failure.arg(port));
+    const QList<QByteArray> seen = server.requestsSince(before);
+    QCOMPARE(seen.size(), requests.size());
+    for (qsizetype i = 0; i < seen.size(); ++i) QVERIFY2(seen[i].startsWith(requests[i]), seen[i].left(40).constData());
   }
 
   void statuses_data() {
@@ -187,14 +203,15 @@ class TestWebFetch : public QObject {
     QCOMPARE(HttpServer::header(requests[1], "User-Agent"), userAgent);
   }
 
-  void transportFailureShowsTheClientsDescription() {
+  void transportFailureNamesTheHost() {
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
     const Outcome outcome = fetchAway(QStringLiteral("http://127.0.0.1:%1/page").arg(port));
     QVERIFY(outcome.failed);
-    QCOMPARE(outcome.text, QStringLiteral("Connection refused"));
+    QCOMPARE(outcome.text,
+             QStringLiteral("Brevio could not reach 127.0.0.1:%1. Check the address and your connection.").arg(port));
   }
 
   // The action: progress first, then the page becomes the source under the
@@ -255,8 +272,8 @@ class TestWebFetch : public QObject {
     // Only http and https make a web address; anything else is a path.
     QTest::newRow("read other scheme is a path")
         << QStringList{"read", "ftp://%1/page"} << 1 << QString() << "No such file: ftp://%1/page.\n";
-    QTest::newRow("read HTTP in capitals") << QStringList{"read", "HTTP://%1/page"} << 1 << QString()
-                                           << "Enter a valid web address.\n";
+    QTest::newRow("read HTTP in capitals")
+        << QStringList{"read", "HTTP://%1/page"} << 1 << QString() << "Enter a valid web address.\n";
   }
   void cli() {
     QFETCH(QStringList, arguments);

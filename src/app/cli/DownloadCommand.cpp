@@ -32,12 +32,27 @@ int download(const QStringList& args) {
     }
   }
   const QString path = ModelManager::modelPath();
-  if (QFileInfo::exists(path)) {
+  if (path.isEmpty()) {
+    Cli::printError(QStringLiteral("Brevio has no folder for the model: HOME is not set to an absolute path."));
+    return 1;
+  }
+  const QFileInfo existing(path);
+  if (existing.isFile()) {
     Cli::printError(QStringLiteral("The model is already in place: %1").arg(path));
     return 0;
   }
+  // Anything else in the model's place (a folder, a dangling link) is not a model.
+  if (existing.exists() || existing.isSymLink()) {
+    Cli::printError(QStringLiteral("%1 is in the model's place and is not a model file: move it away, then download "
+                                   "again.")
+                        .arg(path));
+    return 1;
+  }
 
   ModelManager manager(url);
+  // Started before the progress is watched: the download's first state (0 %) is
+  // no progress, only bytes that come are.
+  manager.start();
   QEventLoop loop;
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   int shown = -1;
@@ -56,7 +71,6 @@ int download(const QStringList& args) {
         break;
     }
   });
-  manager.start();
   if (manager.kind() == ModelManager::Kind::downloading) loop.exec();
   if (manager.kind() != ModelManager::Kind::ready) {
     Cli::printError(manager.message());

@@ -1,4 +1,5 @@
 #include "app/cli/Cli.h"
+#include "sources/DocumentReader.h"
 #include "sources/HTMLText.h"
 
 namespace {
@@ -10,6 +11,12 @@ bool isWebAddress(const QString& source) {
          source.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-const Cli::Registrar reader(Cli::SourceReader{0, isWebAddress, HTMLText::fetch});
+// A PDF, DOCX or picture at the address is read as the application reads it.
+QString read(const QString& address) {
+  return HTMLText::fetch(
+      address, [](const QString& path, const QString& suffix) { return DocumentReader::readAs(path, suffix); });
+}
+
+const Cli::Registrar reader(Cli::SourceReader{0, isWebAddress, read});
 
 }  // namespace
