@@ -10,6 +10,12 @@ namespace {
 
 constexpr int answerWaitMs = 3000;
 constexpr qint64 maxRequestBytes = 4096;
+// Answers a client has not read yet: a launch reads its one answer at once, so
+// a client past this only sends and never reads, and is dropped.
+constexpr qint64 maxUnreadAnswerBytes = 64 << 10;
+// Launches arrive one at a time (under the lock file); more connections open at
+// once than this are no launches.
+constexpr int maxConnections = 16;
 
 bool ask(const QString& path, const QByteArray& request) {
   QLocalSocket socket;
@@ -52,10 +58,22 @@ bool SingleInstance::handOverToRunning(Request request) {
 
 void SingleInstance::serve() {
   while (QLocalSocket* socket = server->nextPendingConnection()) {
+    if (connections >= maxConnections) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    ++connections;
+    connect(socket, &QObject::destroyed, this, [this] { --connections; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-      while (socket->canReadLine()) {
+      while (socket->canReadLine() && socket->state() == QLocalSocket::ConnectedState) {
         const QByteArray request = socket->readLine().trimmed();
+        if (request.isEmpty()) continue;  // a blank line asks nothing
+        if (socket->bytesToWrite() > maxUnreadAnswerBytes) {
+          socket->abort();
+          return;
+        }
         if (request == "show") {
           socket->write("ok\n");
           Q_EMIT showRequested();

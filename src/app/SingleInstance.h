@@ -36,5 +36,6 @@ class SingleInstance : public QObject {
  private:
   std::unique_ptr<QLocalServer> server;
   std::function<QByteArray()> probe;
+  int connections = 0;  // open client connections
   void serve();
 };

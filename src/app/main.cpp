@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <cstdio>
 
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
@@ -12,7 +13,23 @@
 #include "summarize/LlamaEngine.h"
 #include "ui/Popover.h"
 
+namespace {
+
+// Qt aborts in its platform plugin loader when no display server is named; a
+// platform chosen by name (offscreen, for tests) needs none.
+bool hasGraphicalSession() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  if (!hasGraphicalSession()) {
+    std::fputs("Brevio needs a graphical session.\n", stderr);
+    return 1;
+  }
   LlamaEngine::initializeBackend();
   // The desktop's own file chooser through the xdg-desktop-portal; the platform theme it
   // wraps is still the desktop's. A theme the user chose is kept.
