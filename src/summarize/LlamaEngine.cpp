@@ -274,17 +274,23 @@ std::vector<int> LlamaEngine::fitPrompt(const QString& system, QString user, int
   const int budget = contextLength - maxTokens - 16;
   std::vector<int> prompt = tokenize(formatPrompt(system, user));
   qsizetype userLength = Text::characterCount(user);
+  const auto cut = [&](int limit, qsizetype shortest) {
+    while (static_cast<int>(prompt.size()) > limit && userLength >= shortest) {
+      const auto keep = static_cast<qsizetype>(
+          static_cast<double>(userLength) * (static_cast<double>(limit) / static_cast<double>(prompt.size())) * 0.92);
+      userLength = std::min(keep, userLength - 1);
+      user = Text::leftCharacters(user, userLength);
+      prompt = tokenize(formatPrompt(system, user));
+    }
+  };
+  cut(budget, 201);
   // A text of few characters can still be many tokens (each character up to
-  // Text::longestCluster code points), so cutting goes on below 200 characters
-  // while the prompt does not fit: the decoder takes no more than the context.
-  while (static_cast<int>(prompt.size()) > budget && userLength > 0) {
-    const auto keep = static_cast<qsizetype>(static_cast<double>(userLength) *
-                                             (static_cast<double>(budget) / static_cast<double>(prompt.size())) * 0.92);
-    userLength = std::min(keep, userLength - 1);
-    user = Text::leftCharacters(user, userLength);
-    prompt = tokenize(formatPrompt(system, user));
-  }
-  if (static_cast<int>(prompt.size()) > budget) throw AppError(QStringLiteral("The text does not fit the model."));
+  // Text::longestCluster code points): past the context it is cut further, as
+  // the decoder takes no more.
+  const int mostPromptTokens = contextLength - 16;
+  cut(mostPromptTokens, 1);
+  if (static_cast<int>(prompt.size()) > mostPromptTokens)
+    throw AppError(QStringLiteral("The text does not fit the model."));
   return prompt;
 }
 
