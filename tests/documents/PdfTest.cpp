@@ -197,8 +197,6 @@ void PdfTest::cannotOpen_data() {
   Fixtures::writeFile(damaged, "%PDF-1.4\nthis is not a PDF body at all\n");
   const QString notPdf = dir.filePath(QStringLiteral("letter.pdf"));
   Fixtures::writeFile(notPdf, "Dear reader,\nthis is text.\n");
-  const QString folder = dir.filePath(QStringLiteral("folder.pdf"));
-  QVERIFY(QDir().mkpath(folder));
   const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
   Fixtures::writePdf(plain, {{{QStringLiteral("A secret text layer that is long enough to count")}, false, {}}});
   const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
@@ -208,7 +206,7 @@ void PdfTest::cannotOpen_data() {
   QTest::newRow("damaged") << damaged;
   QTest::newRow("not a PDF") << notPdf;
   QTest::newRow("missing") << dir.filePath(QStringLiteral("missing.pdf"));
-  QTest::newRow("folder") << folder;
+  // A folder named like a PDF says it is a folder (the reader's table of unreadable paths).
   QTest::newRow("locked with a password") << locked;
 }
 
