@@ -1,6 +1,8 @@
-// Full Screen on sway with two outputs side by side (with-sway --outputs 2): the capture
+// Captures on sway with two outputs side by side (with-sway --outputs 2): Full Screen
 // covers the output the window is on, read by the real grim, never both at once (their
-// lines would interleave in the recognised text).
+// lines would interleave in the recognised text); an area picker that dies by a signal is
+// a failure that names it, not a cancelled capture.
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/AppError.h"
 #include "platform/Desktop.h"
 
 namespace {
@@ -67,6 +70,39 @@ class TestSwayOutputs : public QObject {
     QCOMPARE(picture.size(), area.size());
     // Our window fills its output (sway tiles it): the picture is of that colour.
     QCOMPARE(picture.pixelColor(picture.rect().center()), output == u"HEADLESS-2" ? QColor(Qt::red) : QColor(Qt::blue));
+  }
+
+  void aCrashedAreaPickerIsAFailureThatNamesIt_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("message");  // "" for a quiet cancel (no picture, no error)
+    QTest::newRow("killed by SIGSEGV") << "kill -SEGV $$"
+                                       << "The capture failed: slurp crashed.";
+    QTest::newRow("status 139") << "exit 139"
+                                << "The capture failed: slurp ended with status 139.";
+    QTest::newRow("cancelled (status 1)") << "echo 'selection cancelled' >&2; exit 1"
+                                          << "";
+  }
+  void aCrashedAreaPickerIsAFailureThatNamesIt() {
+    QFETCH(QString, script);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QFile slurp(dir.filePath(QStringLiteral("slurp")));
+    QVERIFY(slurp.open(QIODevice::WriteOnly));
+    slurp.write(QStringLiteral("#!/bin/sh\n%1\n").arg(script).toUtf8());
+    slurp.close();
+    slurp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ':' + path);
+    QString got;
+    const QString picture = dir.filePath(QStringLiteral("area.png"));
+    try {
+      Platform::Desktop::current().capture().take(Platform::CaptureKind::area, {}, picture, nullptr);
+    } catch (const AppError& error) {
+      got = error.message;
+    }
+    qputenv("PATH", path);
+    QCOMPARE(got, message);
+    QVERIFY(!QFile::exists(picture));
   }
 };
 
