@@ -25,6 +25,8 @@
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
 #include "platform/HotKey.h"
+#include "platform/Clipboard.h"
+#include "platform/Notifications.h"
 #include "sources/ScreenGrab.h"
 #include "state/AppState.h"
 #include "state/Choices.h"
@@ -133,6 +135,13 @@ void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
   registerHotKey();
   showTrayToolTip();
 
+  notifications = std::make_unique<Notifications>();
+  connect(notifications.get(), &Notifications::actionInvoked, this, [](const QString& key) {
+    if (key == QStringLiteral("copy")) Clipboard::writeText(AppState::shared().outputForCopy(true));
+  });
+  connect(&AppState::shared(), &AppState::isWorkingChanged, this, &AppDelegate::notifySummaryOutcome);
+  connect(&ModelManager::shared(), &ModelManager::stateChanged, this, &AppDelegate::notifyDownloadOutcome);
+
   installOwnWindowHider();
 
   // The model's download waits for the user's word in the setup view: a gigabyte
@@ -150,6 +159,26 @@ void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
       AppState::shared().setErrorMessage(howToGetOne);
     showPopover();
   }
+}
+
+void AppDelegate::notifySummaryOutcome() {
+  const AppState& state = AppState::shared();
+  // With the window open the user sees it there; a stop is the user's own doing.
+  if (state.isWorking() || isPopoverShown()) return;
+  if (state.hasError()) {
+    notifications->post(QStringLiteral("The summary failed"), state.errorMessage());
+    return;
+  }
+  if (state.output().isEmpty() || state.outputShortened() || !state.notice().isEmpty()) return;
+  QString body = state.output();
+  if (body.size() > 300) body = body.left(299) + u'\u2026';
+  notifications->post(QStringLiteral("Summary ready"), body, QStringLiteral("copy"), QStringLiteral("Copy"));
+}
+
+void AppDelegate::notifyDownloadOutcome() {
+  const ModelManager& models = ModelManager::shared();
+  if (models.kind() != ModelManager::Kind::failed || isPopoverShown()) return;
+  notifications->post(QStringLiteral("The model download failed"), models.message());
 }
 
 void AppDelegate::registerHotKey() {

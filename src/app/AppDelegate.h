@@ -11,6 +11,7 @@ class QMenu;
 class QSystemTrayIcon;
 class PopoverWindow;
 class QWindow;
+class Notifications;
 
 // The tray application's shell: the tray icon, the one popover, the watch for
 // clicks elsewhere and the global hot key. Lives for the whole run; main thread.
@@ -50,6 +51,10 @@ class AppDelegate : public QObject {
 
  private:
   std::unique_ptr<QMenu> menu;
+  // What ends while the popover is closed is told through the desktop's notifications.
+  std::unique_ptr<Notifications> notifications;
+  void notifySummaryOutcome();
+  void notifyDownloadOutcome();
   // Since the last close by a click elsewhere (invalid when there was none).
   QElapsedTimer sinceOutsideClose;
   // Where the popover was last put, in Qt's screen coordinates.
