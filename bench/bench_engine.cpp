@@ -222,7 +222,7 @@ int parallelNotes(const char* path) {
 }
 
 int notes(const QString& model) {
-  LlamaEngine& engine = LlamaEngine::shared();
+  LlamaEngine engine;
   const QString text = longText();
   QString finalUser;
   int finalBudget = 0;
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) tests.append(QString::fromLocal8Bit(argv[i]));
   if (tests.isEmpty()) tests = {QStringLiteral("pp512"), QStringLiteral("pp2048"), QStringLiteral("tg128")};
   const QString model = QString::fromLocal8Bit(argv[1]);
-  LlamaEngine& engine = LlamaEngine::shared();
+  LlamaEngine engine;
   auto token = std::make_shared<CancelToken>();
   auto none = [](const QString&) {};
   std::printf("threads %d\n", LlamaEngine::threadCount());

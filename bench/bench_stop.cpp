@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/Jobs.h"
 #include "model/ModelManager.h"
+#include "platform/Desktop.h"
 #include "state/AppState.h"
 #include "summarize/Brevio.h"
 #include "summarize/LlamaEngine.h"
@@ -51,14 +53,17 @@ bool waitUntil(const std::function<bool()>& ok, int timeoutMs) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QString model = ModelManager::modelPath();
-  if (ModelManager::shared().kind() != ModelManager::Kind::ready) {
+  Jobs jobs;
+  const std::unique_ptr<Platform::Desktop> desktop = Platform::Desktop::make(jobs);
+  ModelManager models(ModelManager::defaultURL());
+  if (models.kind() != ModelManager::Kind::ready) {
     std::fprintf(stderr, "bench_stop: no model at %s\n", qPrintable(model));
     return 2;
   }
-  LlamaEngine& engine = LlamaEngine::shared();
+  LlamaEngine engine;
   const QString text = textOf(engine, model, 2000);
   std::atomic<int> entered{0};
-  AppState state;
+  AppState state(*desktop, models, engine, jobs);
   state.setGenerate([&](const QString& path, const QString& system, const QString& user, int maxTokens,
                         const CancelTokenPtr& token, const Brevio::Update& onUpdate) {
     ++entered;
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
     timer.start();
     state.stop();
     if (!state.isWorking()) toIdle.push_back(timer.nsecsElapsed() / 1e6);
-    waitUntil([&] { return state.runningWorkers() == 0; }, 60000);
+    waitUntil([&] { return state.runningJobs() == 0; }, 60000);
     toFree.push_back(timer.nsecsElapsed() / 1e6);
     promptTokens = engine.lastStats().promptTokens;
 
@@ -95,7 +100,7 @@ int main(int argc, char** argv) {
     QTest::qWait(50);
     // Its wait for the engine: what the superseded prompt held it for.
     state.stop();
-    waitUntil([&] { return state.runningWorkers() == 0; }, 60000);
+    waitUntil([&] { return state.runningJobs() == 0; }, 60000);
     toPrompt.push_back(engine.lastStats().loadSeconds * 1000);
   }
   std::printf("prompt of %d tokens, threads %d, median of 3\n", promptTokens, LlamaEngine::threadCount());
@@ -103,5 +108,6 @@ int main(int argc, char** argv) {
   std::printf("stop -> the request's worker ended: %.1f ms (target <= 100 ms)\n", median(toFree));
   std::printf("superseding request -> its first status: %.1f ms (target <= 100 ms)\n", median(toStatus));
   std::printf("superseding request -> the engine free for it: %.1f ms (target <= 100 ms)\n", median(toPrompt));
+  jobs.shutDown();
   return 0;
 }

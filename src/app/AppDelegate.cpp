@@ -14,6 +14,9 @@
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "app/PopoverContent.h"
 #include "app/PopoverPlacement.h"
@@ -21,11 +24,11 @@
 #include "app/StartAtLogin.h"
 #include "app/TrayToolTip.h"
 #include "model/ModelManager.h"
+#include "platform/Clipboard.h"
 #include "platform/ColorScheme.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
 #include "platform/HotKey.h"
-#include "platform/Clipboard.h"
 #include "platform/Notifications.h"
 #include "sources/ScreenGrab.h"
 #include "state/AppState.h"
@@ -38,12 +41,6 @@ namespace {
 // A tray living in another process (StatusNotifierItem) sees the click on its
 // icon after our pointer watch has already closed the popover for it.
 constexpr qint64 trayClickAfterCloseMs = 400;
-
-QRect availableAt(QPoint point) {
-  QScreen* screen = QGuiApplication::screenAt(point);
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  return screen ? Platform::Desktop::current().workArea(screen) : QRect(QPoint(0, 0), PopoverWindow::contentSize);
-}
 
 // A window's area in the root window's device pixels, as captures name areas: each
 // screen keeps its native top left corner and scales what lies beyond it.
@@ -58,13 +55,21 @@ QRect deviceArea(const QWindow* window) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+AppDelegate::AppDelegate(AppState& state, ModelManager& models, Platform::Desktop& desktop, ColorScheme& colorScheme,
+                         QObject* parent)
+    : QObject(parent), appState(state), modelManager(models), desktopSeam(desktop), colorScheme(colorScheme) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() { ScreenGrab::setOwnWindowHider({}); }
+
+QRect AppDelegate::availableAt(QPoint point) const {
+  QScreen* screen = QGuiApplication::screenAt(point);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? desktopSeam.workArea(screen) : QRect(QPoint(0, 0), PopoverWindow::contentSize);
+}
 
 bool AppDelegate::hasTray() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-QIcon AppDelegate::trayIcon() {
+QIcon AppDelegate::trayIconPicture() {
   // StatusNotifierItem trays (Xfce's panel, GNOME's AppIndicator, KDE) draw monochrome
   // icons in the panel's colour: the symbolic variant, by its theme name where it is
   // installed (the tray recolours it), else our own copy in the text colour of the
@@ -89,31 +94,31 @@ QIcon AppDelegate::trayIcon() {
   return tinted;
 }
 
-void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
+void AppDelegate::start(bool runHotkey) {
   // The icon is made even without a tray: Qt embeds it once a tray appears.
-  statusItem = std::make_unique<QSystemTrayIcon>(trayIcon());
-  statusItem->setToolTip(QStringLiteral("Brevio"));
+  trayIcon = std::make_unique<QSystemTrayIcon>(trayIconPicture());
+  trayIcon->setToolTip(QStringLiteral("Brevio"));
   menu = std::make_unique<QMenu>();
   menu->addAction(QStringLiteral("Open Brevio"), this, &AppDelegate::showPopover);
-  StartAtLogin::addTo(*menu, statusItem.get());
+  StartAtLogin::addTo(*menu, trayIcon.get());
   menu->addSeparator();
   menu->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
-  statusItem->setContextMenu(menu.get());
-  connect(statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+  trayIcon->setContextMenu(menu.get());
+  connect(trayIcon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     // A second click soon after the first comes as a double click: it toggles too.
     if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
     // A StatusNotifierItem host keeps the icon's place to itself, and Qt passes on none of
     // the click's coordinates: the pointer is on the icon now.
-    if (statusItem->geometry().isEmpty())
-      trayClickAnchor = PopoverPlacement::clickAnchor(QCursor::pos(), Platform::Desktop::current().panelAreas());
+    if (trayIcon->geometry().isEmpty())
+      trayClickAnchor = PopoverPlacement::clickAnchor(QCursor::pos(), desktopSeam.panelAreas());
     togglePopover();
   });
-  statusItem->show();
+  trayIcon->show();
   nameTrayIcon();
   // After the colours have followed the desktop's scheme (connected before us).
-  connect(&ColorScheme::shared(), &ColorScheme::changed, this, [this] { statusItem->setIcon(trayIcon()); });
+  connect(&colorScheme, &ColorScheme::changed, this, [this] { trayIcon->setIcon(trayIconPicture()); });
 
-  Platform::Dismissal& dismissal = Platform::Desktop::current().dismissal();
+  Platform::Dismissal& dismissal = desktopSeam.dismissal();
   connect(&dismissal, &Platform::Dismissal::pressed, this, [this](QPoint position) {
     // A job of its own, after whatever the click does in our own windows.
     QMetaObject::invokeMethod(
@@ -128,19 +133,18 @@ void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
 
   // The tooltip says what the application is doing and whether its hot key works.
   for (auto signal : {&AppState::hotKeyChanged, &AppState::isWorkingChanged, &AppState::statusChanged})
-    connect(&AppState::shared(), signal, this, &AppDelegate::showTrayToolTip);
-  connect(&ModelManager::shared(), &ModelManager::stateChanged, this, &AppDelegate::showTrayToolTip);
-  AppState::shared().setHotkeyRecorder(
-      [this](quint32 keySym, quint32 modifiers) { return recordHotKey(keySym, modifiers); });
+    connect(&appState, signal, this, &AppDelegate::showTrayToolTip);
+  connect(&modelManager, &ModelManager::stateChanged, this, &AppDelegate::showTrayToolTip);
+  appState.setHotkeyRecorder([this](quint32 keySym, quint32 modifiers) { return recordHotKey(keySym, modifiers); });
   registerHotKey();
   showTrayToolTip();
 
   notifications = std::make_unique<Notifications>();
-  connect(notifications.get(), &Notifications::actionInvoked, this, [](const QString& key) {
-    if (key == QStringLiteral("copy")) Clipboard::writeText(AppState::shared().outputForCopy(true));
+  connect(notifications.get(), &Notifications::actionInvoked, this, [this](const QString& key) {
+    if (key == QStringLiteral("copy")) Clipboard::writeText(appState.outputForCopy(true));
   });
-  connect(&AppState::shared(), &AppState::isWorkingChanged, this, &AppDelegate::notifySummaryOutcome);
-  connect(&ModelManager::shared(), &ModelManager::stateChanged, this, &AppDelegate::notifyDownloadOutcome);
+  connect(&appState, &AppState::isWorkingChanged, this, &AppDelegate::notifySummaryOutcome);
+  connect(&modelManager, &ModelManager::stateChanged, this, &AppDelegate::notifyDownloadOutcome);
 
   installOwnWindowHider();
 
@@ -155,14 +159,14 @@ void AppDelegate::applicationDidFinishLaunching(bool runHotkey) {
   }
   // Nothing else would let the user reach the application; the desktop may say how to get a tray.
   if (!hasTray()) {
-    if (const QString howToGetOne = Platform::Desktop::current().noTrayMessage(); !howToGetOne.isEmpty())
-      AppState::shared().setErrorMessage(howToGetOne);
+    if (const QString howToGetOne = desktopSeam.noTrayMessage(); !howToGetOne.isEmpty())
+      appState.setErrorMessage(howToGetOne);
     showPopover();
   }
 }
 
 void AppDelegate::notifySummaryOutcome() {
-  const AppState& state = AppState::shared();
+  const AppState& state = appState;
   // With the window open the user sees it there; a stop is the user's own doing.
   if (state.isWorking() || isPopoverShown()) return;
   if (state.hasError()) {
@@ -176,7 +180,7 @@ void AppDelegate::notifySummaryOutcome() {
 }
 
 void AppDelegate::notifyDownloadOutcome() {
-  const ModelManager& models = ModelManager::shared();
+  const ModelManager& models = modelManager;
   if (models.kind() != ModelManager::Kind::failed || isPopoverShown()) return;
   notifications->post(QStringLiteral("The model download failed"), models.message());
 }
@@ -188,16 +192,17 @@ void AppDelegate::registerHotKey() {
                 int(AppState::HotKeyStatus::unavailable) == int(HotKey::Status::unavailable));
   HotKey::Combination combination;
   if (const auto recorded = Choices::recordedHotKey()) combination = {recorded->keySym, recorded->modifiers};
-  const HotKey::Status status =
-      HotKey::registerHotKey(combination.keySym, combination.modifiers, [this] { runHotkeyFlow(); });
-  AppState::shared().setHotKey(AppState::HotKeyStatus(int(status)), HotKey::shortcutText());
+  const HotKey::Status status = HotKey::registerHotKey(desktopSeam.globalKey(), combination.keySym,
+                                                       combination.modifiers, [this] { runHotkeyFlow(); });
+  appState.setHotKey(AppState::HotKeyStatus(int(status)), HotKey::shortcutText(desktopSeam.globalKey()));
 }
 
 QString AppDelegate::recordHotKey(quint32 keySym, quint32 modifiers) {
-  const HotKey::Status status = HotKey::registerHotKey(keySym, modifiers, [this] { runHotkeyFlow(); });
+  const HotKey::Status status =
+      HotKey::registerHotKey(desktopSeam.globalKey(), keySym, modifiers, [this] { runHotkeyFlow(); });
   if (status == HotKey::Status::registered) {
     Choices::setRecordedHotKey({keySym, modifiers});
-    AppState::shared().setHotKey(AppState::HotKeyStatus::registered, HotKey::shortcutText());
+    appState.setHotKey(AppState::HotKeyStatus::registered, HotKey::shortcutText(desktopSeam.globalKey()));
     return {};
   }
   // Refused: the key in place before stays the hot key.
@@ -207,19 +212,19 @@ QString AppDelegate::recordHotKey(quint32 keySym, quint32 modifiers) {
 }
 
 void AppDelegate::showTrayToolTip() {
-  if (!statusItem) return;
-  const AppState& state = AppState::shared();
-  const ModelManager& models = ModelManager::shared();
+  if (!trayIcon) return;
+  const AppState& state = appState;
+  const ModelManager& models = modelManager;
   TrayToolTip::Facts facts{models.kind(), models.fraction(), state.isWorking(), state.status(), {}};
   // A key that does not work is said here too, where the user looks first.
   const auto status = HotKey::Status(int(state.hotKeyStatus()));
   if (status == HotKey::Status::inUse || status == HotKey::Status::unavailable)
     facts.hotKeyTrouble = Platform::DesktopTexts::hotkeyFooter(status, state.hotKeyText());
-  statusItem->setToolTip(TrayToolTip::text(facts));
+  trayIcon->setToolTip(TrayToolTip::text(facts));
 }
 
 void AppDelegate::runHotkeyFlow() {
-  HotkeyFlow::run(AppState::shared(), [this] { showPopover(); });
+  HotkeyFlow::run(appState, [this] { showPopover(); });
 }
 
 void AppDelegate::nameTrayIcon() {
@@ -239,34 +244,56 @@ bool AppDelegate::isTrayIconWindow(const QWindow* window) {
 }
 
 void AppDelegate::installOwnWindowHider() {
-  // Called on the capturing thread; the windows are handled on the main thread.
-  ScreenGrab::setOwnWindowHider([this](const QRect& area) -> std::function<void()> {
-    QList<QPointer<QWindow>> hidden;
-    QMetaObject::invokeMethod(
-        this,
-        [&hidden, area] {
-          // Where the compositor places windows we do not know where ours are: all go.
-          const bool placed = Platform::Desktop::current().placesWindows();
-          for (QWindow* window : QGuiApplication::topLevelWindows()) {
-            if (!window->isVisible() || isTrayIconWindow(window)) continue;
-            if (placed && !deviceArea(window).intersects(area)) continue;
-            window->hide();
-            hidden.append(window);
-          }
-          // A round trip: the server has unmapped them before the capture starts.
-          if (!hidden.isEmpty()) Platform::Desktop::current().sync();
-        },
-        QThread::currentThread() == thread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+  // Called on the capturing thread, which waits for the main thread to hide the windows,
+  // but never past its token: at Quit the main thread is waiting for that very thread.
+  const QPointer<AppDelegate> self(this);
+  ScreenGrab::setOwnWindowHider([self](const QRect& area, const CancelToken& token) -> std::function<void()> {
+    struct Hiding {
+      std::mutex lock;
+      std::condition_variable doneChanged;
+      bool done = false;
+      QList<QPointer<QWindow>> hidden;
+    };
+    const auto hiding = std::make_shared<Hiding>();
+    auto hide = [self, hiding, area] {
+      QList<QPointer<QWindow>> hidden;
+      if (self) {
+        // Where the compositor places windows we do not know where ours are: all go.
+        const bool placed = self->desktopSeam.placesWindows();
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+          if (!window->isVisible() || isTrayIconWindow(window)) continue;
+          if (placed && !deviceArea(window).intersects(area)) continue;
+          window->hide();
+          hidden.append(window);
+        }
+        // A round trip: the server has unmapped them before the capture starts.
+        if (!hidden.isEmpty()) self->desktopSeam.sync();
+      }
+      std::lock_guard guard(hiding->lock);
+      hiding->hidden = hidden;
+      hiding->done = true;
+      hiding->doneChanged.notify_all();
+    };
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      hide();
+    } else {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), hide, Qt::QueuedConnection);
+      std::unique_lock guard(hiding->lock);
+      while (!hiding->done && !token.isCancelled()) hiding->doneChanged.wait_for(guard, std::chrono::milliseconds(50));
+      if (!hiding->done) return {};
+    }
+    const QList<QPointer<QWindow>> hidden = hiding->hidden;
     if (hidden.isEmpty()) return {};
-    return [this, hidden] {
+    return [self, hidden] {
       QMetaObject::invokeMethod(
-          this,
-          [this, hidden] {
+          QCoreApplication::instance(),
+          [self, hidden] {
+            if (!self) return;
             for (const QPointer<QWindow>& window : hidden) {
               if (!window) continue;
               // Where it was put, not where the window manager reports it (which may add its own offsets).
-              if (window == popover.get())
-                popover->present(placed);
+              if (window == self->popover.get())
+                self->popover->present(self->placed);
               else
                 window->show();
             }
@@ -282,9 +309,9 @@ PopoverWindow& AppDelegate::ensurePopover() {
   // Made when first shown: the tray icon and the hot key need none of it, and
   // a Qt Quick window brings the OpenGL driver and the scene's memory along.
   if (!popover) {
-    popover = std::make_unique<PopoverWindow>();
+    popover = std::make_unique<PopoverWindow>(desktopSeam);
     connect(popover->engine(), &QQmlEngine::quit, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    PopoverContent::load(*popover);
+    PopoverContent::load(*popover, appState, modelManager);
   }
   return *popover;
 }
@@ -295,36 +322,36 @@ void AppDelegate::togglePopover() {
     return;
   }
   // Only a tray whose icon geometry we cannot see gets its click after the pointer watch closed the popover.
-  const bool iconUnseen = statusItem && statusItem->geometry().isEmpty();
+  const bool iconUnseen = trayIcon && trayIcon->geometry().isEmpty();
   if (iconUnseen && sinceOutsideClose.isValid() && sinceOutsideClose.elapsed() < trayClickAfterCloseMs) return;
   showPopover();
 }
 
 void AppDelegate::showPopover() {
-  AppState::shared().prepareModel();  // a request from the popover is likely
+  appState.prepareModel();  // a request from the popover is likely
   PopoverWindow& window = ensurePopover();
   if (!isPopoverShown()) {
     // Another program may have let go of the key since.
-    if (AppState::shared().hotKeyStatus() == AppState::HotKeyStatus::inUse) registerHotKey();
+    if (appState.hotKeyStatus() == AppState::HotKeyStatus::inUse) registerHotKey();
     placed = placement();
   }
   window.present(placed);
 }
 
 QRect AppDelegate::placement() const {
-  if (!Platform::Desktop::current().placesWindows()) {
+  if (!desktopSeam.placesWindows()) {
     // The compositor places the window, and the pointer's position is only where it last
     // was inside our own windows: the full size, fitted to the output alone.
     const QScreen* screen = popover && popover->screen() ? popover->screen() : QGuiApplication::primaryScreen();
-    return PopoverPlacement::fittedCentred(PopoverWindow::contentSize, Platform::Desktop::current().workArea(screen));
+    return PopoverPlacement::fittedCentred(PopoverWindow::contentSize, desktopSeam.workArea(screen));
   }
   const QPoint pointer = QCursor::pos();
   if (!hasTray()) return PopoverPlacement::fittedCentred(PopoverWindow::contentSize, availableAt(pointer));
-  QRect icon = statusItem && statusItem->isVisible() ? statusItem->geometry() : QRect();
+  QRect icon = trayIcon && trayIcon->isVisible() ? trayIcon->geometry() : QRect();
   // A tray that keeps its icon's place to itself: where it was clicked last, else the
   // panel's end where trays sit; the pointer only where no panel says where that is.
   if (icon.isEmpty()) icon = trayClickAnchor;
-  if (icon.isEmpty()) icon = PopoverPlacement::panelTrayAnchor(Platform::Desktop::current().panelAreas());
+  if (icon.isEmpty()) icon = PopoverPlacement::panelTrayAnchor(desktopSeam.panelAreas());
   return PopoverPlacement::fittedAnchored(PopoverWindow::contentSize, PopoverWindow::minimumHeight, icon, pointer,
                                           availableAt(icon.isEmpty() ? pointer : icon.center()));
 }
@@ -336,10 +363,10 @@ void AppDelegate::performClose() {
 void AppDelegate::reopen() { showPopover(); }
 
 bool AppDelegate::isOwnWindowAt(QPoint position) const {
-  if (statusItem && statusItem->isVisible() && statusItem->geometry().contains(position)) return true;
+  if (trayIcon && trayIcon->isVisible() && trayIcon->geometry().contains(position)) return true;
   // Where the tray keeps the icon's place to itself: about where it was clicked. A click
   // there is the tray's to report (and its report may come before the click's own).
-  if (statusItem && statusItem->geometry().isEmpty() && !trayClickAnchor.isEmpty() &&
+  if (trayIcon && trayIcon->geometry().isEmpty() && !trayClickAnchor.isEmpty() &&
       PopoverPlacement::iconAround(trayClickAnchor).contains(position))
     return true;
   for (QWindow* window : QGuiApplication::topLevelWindows()) {

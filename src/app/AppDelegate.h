@@ -7,25 +7,33 @@
 #include <QRect>
 #include <memory>
 
+class AppState;
+class ColorScheme;
+class ModelManager;
 class QMenu;
 class QSystemTrayIcon;
 class PopoverWindow;
 class QWindow;
 class Notifications;
+namespace Platform {
+class Desktop;
+}
 
 // The tray application's shell: the tray icon, the one popover, the watch for
 // clicks elsewhere and the global hot key. Lives for the whole run; main thread.
+// The objects it is given outlive it.
 class AppDelegate : public QObject {
   Q_OBJECT
 
  public:
-  explicit AppDelegate(QObject* parent = nullptr);
+  AppDelegate(AppState& state, ModelManager& models, Platform::Desktop& desktop, ColorScheme& colorScheme,
+              QObject* parent = nullptr);
   ~AppDelegate() override;
 
   // Once, when the application object exists and before its event loop runs;
   // `runHotkey`: started by `brevio --hotkey`, so the hot-key flow runs once the
   // application is up.
-  void applicationDidFinishLaunching(bool runHotkey = false);
+  void start(bool runHotkey = false);
 
   // The hot key's flow (the key itself, or `brevio --hotkey`); the popover shows its result.
   void runHotkeyFlow();
@@ -43,13 +51,21 @@ class AppDelegate : public QObject {
   // Whether a tray exists to hold the icon; without one the popover is centred.
   static bool hasTray();
   // The icon the tray shows: the symbolic variant where the tray draws icons in its own colour.
-  static QIcon trayIcon();
+  static QIcon trayIconPicture();
 
-  std::unique_ptr<QSystemTrayIcon> statusItem;
+  AppState& state() const { return appState; }
+  ModelManager& models() const { return modelManager; }
+  Platform::Desktop& desktop() const { return desktopSeam; }
+
+  std::unique_ptr<QSystemTrayIcon> trayIcon;
   // None until the popover is first shown.
   std::unique_ptr<PopoverWindow> popover;
 
  private:
+  AppState& appState;
+  ModelManager& modelManager;
+  Platform::Desktop& desktopSeam;
+  ColorScheme& colorScheme;
   std::unique_ptr<QMenu> menu;
   // What ends while the popover is closed is told through the desktop's notifications.
   std::unique_ptr<Notifications> notifications;
@@ -65,6 +81,8 @@ class AppDelegate : public QObject {
 
   // Where the popover goes now: under the tray icon, fitted to the screen's free area.
   QRect placement() const;
+  // The free area of the screen at `point`.
+  QRect availableAt(QPoint point) const;
 
   // Takes the hot key (again) and tells AppState how that went.
   // The combination the user recorded, taken and kept when free; else the words of refusal.

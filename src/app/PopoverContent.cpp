@@ -6,8 +6,8 @@
 
 namespace PopoverContent {
 
-void load(QQuickView& view) {
-  Ui::prepareEngine(view.engine());
+void load(QQuickView& view, AppState& state, ModelManager& models) {
+  Ui::prepareEngine(view.engine(), state, models);
   view.setSource(Ui::contentViewUrl());
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+class AppState;
+class ModelManager;
 class QQuickView;
 
-// Puts the root view into the popover window.
+// Puts the root view into the popover window, bound to `state` and `models`.
 namespace PopoverContent {
-void load(QQuickView& view);
+void load(QQuickView& view, AppState& state, ModelManager& models);
 }

@@ -5,11 +5,11 @@
 
 #include "platform/Desktop.h"
 
-PopoverWindow::PopoverWindow() {
+PopoverWindow::PopoverWindow(Platform::Desktop& desktop) : desktop(desktop) {
   setTitle(QStringLiteral("Brevio"));
   // Where the compositor places windows, a normal window: it centres a fixed-size one
   // and gives it the keyboard; a tool window would hang off none of ours.
-  if (Platform::Desktop::current().placesWindows())
+  if (desktop.placesWindows())
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   else
     setFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -48,14 +48,14 @@ void PopoverWindow::present(QRect area) {
     create();
     // The window manager forgets a window's state when it is unmapped, so it is
     // set again before every map.
-    Platform::Desktop::current().prepareToolWindow(this);
+    desktop.prepareToolWindow(this);
     setMinimumSize(area.size());
     setMaximumSize(area.size());
     resize(area.size());
     setPosition(area.topLeft());
     wanted = area.topLeft();
     corrections = 0;
-    settling = Platform::Desktop::current().placesWindows();
+    settling = desktop.placesWindows();
     sinceShown.invalidate();
     show();
   }

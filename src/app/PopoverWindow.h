@@ -3,6 +3,10 @@
 #include <QElapsedTimer>
 #include <QQuickView>
 
+namespace Platform {
+class Desktop;
+}
+
 // The popover: a frameless tool window of fixed size that stays above other
 // windows and is kept out of the task bar, the pager and the window switcher;
 // where the compositor places windows, a normal fixed-size window it places.
@@ -15,13 +19,15 @@ class PopoverWindow : public QQuickView {
   // contentSize, the output panel gives up the height down to this.
   static constexpr int minimumHeight = 420;
 
-  PopoverWindow();
+  // `desktop` outlives the window.
+  explicit PopoverWindow(Platform::Desktop& desktop);
 
   // Shows the window over `area` if hidden (its size fixed to the area's), then
   // raises and activates it so it takes keyboard input (also when it was shown already).
   void present(QRect area);
 
  private:
+  Platform::Desktop& desktop;
   // Where present() put the window; whether it may still be moved back there (from the
   // map until a moment after its first frame) and since that frame.
   QPoint wanted;

@@ -61,9 +61,9 @@ void collect(const QQuickItem* item, Found& found) {
 
 namespace TestProbe {
 
-QByteArray snapshot(const AppDelegate& delegate) {
-  const AppState& state = AppState::shared();
-  const ModelManager& models = ModelManager::shared();
+QByteArray snapshot(const AppDelegate& delegate, LlamaEngine& engine) {
+  const AppState& state = delegate.state();
+  const ModelManager& models = delegate.models();
   QJsonObject out;
   out["state"] = QJsonObject{
       {"tab", AppState::rawValue(state.tab())},
@@ -84,11 +84,11 @@ QByteArray snapshot(const AppDelegate& delegate) {
       {"message", models.message()},
   };
   // The running (or last) request's own figures, for the benchmarks.
-  const LlamaEngine::Stats engine = LlamaEngine::shared().lastStats();
+  const LlamaEngine::Stats stats = engine.lastStats();
   out["engine"] = QJsonObject{
-      {"promptTokens", engine.promptTokens},
-      {"loadSeconds", engine.loadSeconds},
-      {"promptSeconds", engine.promptSeconds},
+      {"promptTokens", stats.promptTokens},
+      {"loadSeconds", stats.loadSeconds},
+      {"promptSeconds", stats.promptSeconds},
   };
   // A popover never shown has no window yet; asking for its id would make one.
   const PopoverWindow* popover = delegate.popover.get();
@@ -104,12 +104,12 @@ QByteArray snapshot(const AppDelegate& delegate) {
       {"geometry", rect(popover ? popover->geometry() : QRect())},
       {"scale", screen ? screen->devicePixelRatio() : 1.0},
       {"screen", rect(screen ? screen->geometry() : QRect())},
-      {"available", rect(Platform::Desktop::current().workArea(screen))},
+      {"available", rect(delegate.desktop().workArea(screen))},
       {"types", found.types},
       {"texts", found.texts},
       {"items", found.items},
   };
-  const QSystemTrayIcon* tray = delegate.statusItem.get();
+  const QSystemTrayIcon* tray = delegate.trayIcon.get();
   out["tray"] = QJsonObject{
       {"available", AppDelegate::hasTray()},
       {"visible", tray && tray->isVisible()},

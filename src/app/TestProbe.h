@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 class AppDelegate;
+class LlamaEngine;
 
 // What the running application shows, as one line of JSON, for the end-to-end
 // tests: the state's fields, the model's state, the popover window and the
@@ -12,6 +13,6 @@ namespace TestProbe {
 // Set in the environment of a test run to enable the query.
 constexpr const char* variable = "BREVIO_TEST_PROBE";
 
-QByteArray snapshot(const AppDelegate& delegate);
+QByteArray snapshot(const AppDelegate& delegate, LlamaEngine& engine);
 
 }  // namespace TestProbe

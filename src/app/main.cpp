@@ -7,7 +7,11 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
 #include "app/TestProbe.h"
+#include "core/Jobs.h"
 #include "model/ModelManager.h"
+#include "platform/Clipboard.h"
+#include "platform/ColorScheme.h"
+#include "platform/Desktop.h"
 #include "state/AppState.h"
 #include "state/Choices.h"
 #include "summarize/LlamaEngine.h"
@@ -56,28 +60,40 @@ int main(int argc, char* argv[]) {
   SingleInstance instance;
   if (instance.handOverToRunning(forHotkey ? SingleInstance::Request::hotkey : SingleInstance::Request::show)) return 0;
 
-  Choices::keep(AppState::shared());
-  Ui::setUp();
-  Ui::followDesktopTheme();
+  // The composition root: each long-lived object is made once, here, and handed to
+  // those that use it. Declared in the order they may be needed, so each outlives
+  // its users; every background job is joined before any of them goes.
+  Jobs jobs;
+  const std::unique_ptr<Platform::Desktop> desktop = Platform::Desktop::make(jobs);
+  Clipboard::useDesktop(desktop.get());
+  ModelManager models(ModelManager::defaultURL());
+  LlamaEngine engine;
+  ColorScheme colorScheme;
+  AppState state(*desktop, models, engine, jobs);
+  Choices::keep(state);
 
-  AppDelegate delegate;
+  Ui::setUp();
+  Ui::followDesktopTheme(colorScheme);
+
+  AppDelegate delegate(state, models, *desktop, colorScheme);
   QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::reopen);
   QObject::connect(&instance, &SingleInstance::hotkeyRequested, &delegate, &AppDelegate::runHotkeyFlow);
   if (qEnvironmentVariableIsSet(TestProbe::variable))
-    instance.setProbe([&delegate] { return TestProbe::snapshot(delegate); });
+    instance.setProbe([&delegate, &engine] { return TestProbe::snapshot(delegate, engine); });
 #ifdef BREVIO_TEST_BUILD
   // Test builds only: the model comes from a server the test runs on 127.0.0.1.
-  if (const QString url = qEnvironmentVariable("BREVIO_TEST_MODEL_URL"); !url.isEmpty())
-    ModelManager::shared().setURL(QUrl(url));
+  if (const QString url = qEnvironmentVariable("BREVIO_TEST_MODEL_URL"); !url.isEmpty()) models.setURL(QUrl(url));
   // Test builds only: a keep-alive short enough for a benchmark to see it run out.
   if (const int ms = qEnvironmentVariableIntValue("BREVIO_TEST_KEEP_ALIVE_MS"); ms > 0)
-    LlamaEngine::shared().setKeepAlive(std::chrono::milliseconds(ms));
+    engine.setKeepAlive(std::chrono::milliseconds(ms));
 #endif
-  delegate.applicationDidFinishLaunching(forHotkey);
+  delegate.start(forHotkey);
   const int code = app.exec();
-  // Quit ends a running summary (its evaluation aborts within a graph step)
-  // and waits for it: a worker left inside llama.cpp would crash the exit.
-  AppState::shared().shutDown();
-  LlamaEngine::shared().shutDown();
+  // Quit cancels every job (a summary's evaluation aborts within a graph step, a
+  // read or a capture at its next check) and waits for them: a thread left inside
+  // llama.cpp or Tesseract would crash the exit.
+  jobs.shutDown();
+  engine.shutDown();
+  Clipboard::useDesktop(nullptr);
   return code;
 }

@@ -7,12 +7,6 @@
 
 #include "model/PartInfo.h"
 
-ModelManager& ModelManager::shared() {
-  // Function-local static: a thread-safe once-only initialisation.
-  static ModelManager* instance = new ModelManager(defaultURL());
-  return *instance;
-}
-
 ModelManager::ModelManager(const QUrl& url, QObject* parent) : QObject(parent), modelURL(url) {
   // A download stopped in an earlier run is offered to go on with.
   current = QFileInfo::exists(modelPath()) ? State::ready() : withKept(State::idle());
@@ -47,7 +41,8 @@ QString ModelManager::progressText() const {
   if (current.kind != Kind::downloading) return {};
   QString text = current.total > 0 ? sizeWords(current.received) + QStringLiteral(" of ") + sizeWords(current.total)
                                    : sizeWords(current.received);
-  if (current.total > 0 && current.secondsLeft >= 0) text += QStringLiteral(" \u00b7 ") + timeWords(current.secondsLeft);
+  if (current.total > 0 && current.secondsLeft >= 0)
+    text += QStringLiteral(" \u00b7 ") + timeWords(current.secondsLeft);
   if (!current.message.isEmpty()) text = current.message + u' ' + text;
   return text;
 }

@@ -65,10 +65,8 @@ class ModelManager : public QObject {
     }
   };
 
-  // The application's instance, downloading from the build-time URL.
-  static ModelManager& shared();
-
-  // Readiness from the model file's existence; `url` is where start() downloads from.
+  // Readiness from the model file's existence; `url` is where start() downloads from
+  // (the application's: defaultURL()).
   explicit ModelManager(const QUrl& url, QObject* parent = nullptr);
   ~ModelManager() override;
 

@@ -10,6 +10,10 @@ namespace Clipboard {
 namespace {
 
 quint64 counter = 0;
+Platform::Desktop* desktop = nullptr;
+
+// Asked at each use: a desktop may connect to the compositor's clipboard only then.
+Platform::FocuslessClipboard* focuslessClipboard() { return desktop ? desktop->focuslessClipboard() : nullptr; }
 
 QClipboard* board() {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
@@ -27,9 +31,9 @@ bool isMetaTarget(const QString& format) {
 // Where Qt's clipboard cannot reach the clipboard right now (no keyboard focus on
 // Wayland), the desktop's stand-in; never for a clipboard we own, which Qt answers.
 Platform::FocuslessClipboard* standIn(QClipboard* clipboard) {
-  Platform::FocuslessClipboard* other = Platform::Desktop::current().focuslessClipboard();
-  if (!other || !other->isNeeded() || clipboard->ownsClipboard()) return nullptr;
-  return other;
+  Platform::FocuslessClipboard* focusless = focuslessClipboard();
+  if (!focusless || !focusless->isNeeded() || clipboard->ownsClipboard()) return nullptr;
+  return focusless;
 }
 
 Snapshot plainText(const QString& text) {
@@ -41,6 +45,8 @@ Snapshot plainText(const QString& text) {
 }
 
 }  // namespace
+
+void useDesktop(Platform::Desktop* standInsDesktop) { desktop = standInsDesktop; }
 
 void watch() {
   static bool installed = false;
@@ -78,8 +84,8 @@ void writeText(const QString& text) {
 quint64 changeCount() {
   if (!board()) return counter;
   // Both count every change they see; their sum only grows, and grows on every change.
-  Platform::FocuslessClipboard* other = Platform::Desktop::current().focuslessClipboard();
-  return counter + (other ? other->changeCount() : 0);
+  Platform::FocuslessClipboard* focusless = focuslessClipboard();
+  return counter + (focusless ? focusless->changeCount() : 0);
 }
 
 Snapshot readItems() {

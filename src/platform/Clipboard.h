@@ -5,6 +5,10 @@
 #include <QString>
 #include <optional>
 
+namespace Platform {
+class Desktop;
+}
+
 // The copy-and-paste clipboard (QClipboard's Clipboard mode, never PRIMARY).
 // Main thread only; every operation needs a QGuiApplication and does nothing
 // (or answers none) without one.
@@ -20,6 +24,12 @@ struct Format {
 // The whole clipboard as one item: every format that yields data, in the
 // order the owner lists them. An empty snapshot is an empty clipboard.
 using Snapshot = QList<Format>;
+
+// The desktop whose stand-in reaches the clipboard where Qt's own cannot (its
+// focuslessClipboard()). The clipboard is the process's one resource, so the
+// desktop is named once, by whoever builds it, and named again as none before
+// it goes.
+void useDesktop(Platform::Desktop* desktop);
 
 // Connects the change counter to QClipboard::dataChanged. Every other
 // operation installs it too; call it early so no change is missed.

@@ -104,11 +104,6 @@ ColorScheme::Preference ColorScheme::fromKdeGlobals(const QString& text) {
 ColorScheme::ColorScheme() = default;
 ColorScheme::~ColorScheme() = default;
 
-ColorScheme& ColorScheme::shared() {
-  static ColorScheme* scheme = new ColorScheme();
-  return *scheme;
-}
-
 void ColorScheme::start() {
   if (started_) return;
   started_ = true;

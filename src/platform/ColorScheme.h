@@ -34,8 +34,6 @@ class ColorScheme : public QObject {
   // kdeglobals' text: the colour scheme's name, else its window background; none without either.
   static Preference fromKdeGlobals(const QString& text);
 
-  static ColorScheme& shared();
-
   // None until a source has answered, and where none states a preference.
   Preference preference() const { return preference_; }
 

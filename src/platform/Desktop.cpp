@@ -26,24 +26,24 @@ bool onWayland() {
   return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-std::unique_ptr<Desktop> make() {
+}  // namespace
+
+std::unique_ptr<Desktop> Desktop::make(Jobs& jobs) {
   if (!onWayland()) return std::make_unique<X11Desktop>();
   switch (desktopFamily(true, qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
     case DesktopFamily::gnome:
-      return std::make_unique<GnomeDesktop>();
+      return std::make_unique<GnomeDesktop>(jobs);
     case DesktopFamily::kde:
-      return std::make_unique<KdeDesktop>();
+      return std::make_unique<KdeDesktop>(jobs);
     case DesktopFamily::wlroots:
-      return std::make_unique<WlrootsDesktop>();
+      return std::make_unique<WlrootsDesktop>(jobs);
     default:
       break;
   }
   // A compositor that speaks sway's IPC, whatever it calls itself.
-  if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) return std::make_unique<WlrootsDesktop>();
-  return std::make_unique<WaylandDesktop>();
+  if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) return std::make_unique<WlrootsDesktop>(jobs);
+  return std::make_unique<WaylandDesktop>(jobs);
 }
-
-}  // namespace
 
 std::optional<QString> FocuslessClipboard::readText(bool primary) {
   const Clipboard::Snapshot items = readItems(primary);
@@ -76,11 +76,6 @@ QRect areaLessPanels(QRect screen, const QList<QRect>& panels) {
   // Panels that leave nothing free are no panels to keep clear of.
   if (right < left || bottom < top) return screen;
   return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
-Desktop& Desktop::current() {
-  static const std::unique_ptr<Desktop> desktop = make();
-  return *desktop;
 }
 
 }  // namespace Platform

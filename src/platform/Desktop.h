@@ -6,18 +6,20 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/CancelToken.h"
 #include "platform/Clipboard.h"
 
+class Jobs;
 class QGuiApplication;
 class QScreen;
 class QWindow;
 
 // The desktop seam: one small interface for each capability that differs between
-// desktops, and Desktop::current(), which picks the implementations once, at first use,
-// from the Qt platform and XDG_CURRENT_DESKTOP. Each capability says plainly whether it
+// desktops, and Desktop::make(), which picks the implementations from the Qt platform
+// and XDG_CURRENT_DESKTOP. Each capability says plainly whether it
 // works here and, when it does not, what the user can do about it, so that callers never
 // guess. Main thread unless a function says otherwise.
 namespace Platform {
@@ -181,9 +183,11 @@ class Desktop {
  public:
   virtual ~Desktop() = default;
 
-  // The desktop this process runs on, chosen at the first call (after the
-  // QGuiApplication exists, where there is one).
-  static Desktop& current();
+  // The desktop this process runs on, from the Qt platform and XDG_CURRENT_DESKTOP;
+  // made once, after the QGuiApplication exists (where there is one), by the program's
+  // composition root, which hands it to those that use it. Clipboard transfers
+  // run as `jobs`, which outlive the desktop.
+  static std::unique_ptr<Desktop> make(Jobs& jobs);
 
   // "X11", "sway", "GNOME", "KDE Plasma", "Wayland": for messages and diagnostics.
   virtual QString name() const = 0;

@@ -2,11 +2,11 @@
 
 namespace HotKey {
 
-Status registerHotKey(quint32 keySym, quint32 modifiers, std::function<void()> action) {
-  return Platform::Desktop::current().globalKey().registerKey(keySym, modifiers, std::move(action));
+Status registerHotKey(Platform::GlobalKey& key, quint32 keySym, quint32 modifiers, std::function<void()> action) {
+  return key.registerKey(keySym, modifiers, std::move(action));
 }
 
-QString shortcutText() { return Platform::Desktop::current().globalKey().shortcutText(); }
+QString shortcutText(Platform::GlobalKey& key) { return key.shortcutText(); }
 
 QString text(Combination combination) {
   QString out;

@@ -7,7 +7,7 @@
 
 #include "platform/Desktop.h"
 
-// One process-wide global key combination, through the desktop's own way to one.
+// One process-wide global key combination, through the desktop's own way to one (`key`).
 // `register` is a C++ keyword, so the operation is HotKey::registerHotKey.
 namespace HotKey {
 
@@ -26,10 +26,10 @@ using Status = Platform::GlobalKey::Status;
 // thread once the key is released, never for auto-repeat. Answers whether the key
 // is ours now, held by another program, owned by the desktop (whose shortcut runs
 // `brevio --hotkey`), or not to be had. Main thread, after the QGuiApplication exists.
-Status registerHotKey(quint32 keySym, quint32 modifiers, std::function<void()> action);
+Status registerHotKey(Platform::GlobalKey& key, quint32 keySym, quint32 modifiers, std::function<void()> action);
 
 // The key as the user presses it here ("Ctrl+Alt+S", or the desktop's own binding).
-QString shortcutText();
+QString shortcutText(Platform::GlobalKey& key);
 
 // A combination the user records: an X keysym and X modifier bits.
 struct Combination {

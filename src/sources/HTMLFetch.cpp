@@ -130,7 +130,7 @@ struct Response {
   QUrl finalUrl;
 };
 
-Response get(const QUrl& url, bool schemeAdded, bool* retryPlain) {
+Response get(const QUrl& url, bool schemeAdded, bool* retryPlain, const CancelTokenPtr& token) {
   *retryPlain = false;
   QNetworkRequest request(url);
   request.setTransferTimeout(timeoutMilliseconds);
@@ -183,7 +183,17 @@ Response get(const QUrl& url, bool schemeAdded, bool* retryPlain) {
   });
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
   deadline.start(timeoutMilliseconds);
+  // The token is a flag, not a signal: looked at ten times a second.
+  QTimer watch;
+  bool cancelled = false;
+  QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+    if (!token || !token->isCancelled()) return;
+    cancelled = true;
+    reply->abort();
+  });
+  if (token) watch.start(100);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (cancelled) throw UserCancelled(QString());
   response.finalUrl = reply->url();
   const QString host = NetworkMessages::hostOf(response.finalUrl);
   const auto tooLargeError = [&] {
@@ -249,15 +259,15 @@ QString readDocument(const Response& response, const DocumentReading& read) {
 
 }  // namespace
 
-QString fetch(const QString& urlText, const DocumentReading& readDocumentFile) {
+QString fetch(const QString& urlText, const DocumentReading& readDocumentFile, const CancelTokenPtr& token) {
   bool schemeAdded = false;
   QUrl url = parseAddress(urlText, &schemeAdded);
   bool retryPlain = false;
-  Response response = get(url, schemeAdded, &retryPlain);
+  Response response = get(url, schemeAdded, &retryPlain, token);
   if (retryPlain) {
     // Typed without a scheme, and the server answered TLS in plain HTTP: it has no secure version.
     url.setScheme(QStringLiteral("http"));
-    response = get(url, false, &retryPlain);
+    response = get(url, false, &retryPlain, token);
   }
   const QString host = NetworkMessages::hostOf(response.finalUrl);
   switch (response.type.kind) {

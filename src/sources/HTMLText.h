@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/CancelToken.h"
+
 // The web page reader: a web address becomes plain reader text. Stateless and
 // safe to call from any thread.
 namespace HTMLText {
@@ -18,7 +20,8 @@ using DocumentReading = std::function<QString(const QString& path, const QString
 // TLS in plain HTTP). Blocks the calling thread (never the main one) until the
 // request ends. Throws AppError with the message the user sees: a transport
 // failure names the host and says what to try.
-QString fetch(const QString& urlText, const DocumentReading& readDocument = {});
+// A cancelled token stops the transfer within a tenth of a second (UserCancelled).
+QString fetch(const QString& urlText, const DocumentReading& readDocument = {}, const CancelTokenPtr& token = {});
 
 // The reader text of a whole HTML document: title, then the main content's
 // lines of 30 or more characters, separated by blank lines.

@@ -24,8 +24,6 @@ OwnWindowHider hider() {
   return ownWindowHider;
 }
 
-Platform::Capture& desktop() { return Platform::Desktop::current().capture(); }
-
 Platform::CaptureKind platformKind(Kind kind) {
   switch (kind) {
     case Kind::window:
@@ -67,8 +65,8 @@ QString label(Kind kind) {
 
 bool isSelectingArea() { return areaSelections.load() > 0; }
 
-std::optional<quint32> frontWindowID() {
-  if (auto target = desktop().target(Platform::CaptureKind::window)) return quint32(target->window);
+std::optional<quint32> frontWindowID(Platform::Capture& capture) {
+  if (auto target = capture.target(Platform::CaptureKind::window)) return quint32(target->window);
   return std::nullopt;
 }
 
@@ -77,12 +75,13 @@ void setOwnWindowHider(OwnWindowHider hider) {
   ownWindowHider = std::move(hider);
 }
 
-void setCaptureProgramForTesting(const QString& program) { desktop().setProgramForTesting(program); }
+void setCaptureProgramForTesting(Platform::Capture& capture, const QString& program) {
+  capture.setProgramForTesting(program);
+}
 
-bool isAvailable(Kind kind) { return desktop().support(platformKind(kind)).available; }
+bool isAvailable(Platform::Capture& capture, Kind kind) { return capture.support(platformKind(kind)).available; }
 
-QString captureText(Kind kind, const CancelToken* cancel) {
-  Platform::Capture& capture = desktop();
+QString captureText(Platform::Capture& capture, Kind kind, const CancelTokenPtr& token) {
   const Platform::CaptureKind what = platformKind(kind);
   if (const Platform::Support support = capture.support(what); !support.available) throw AppError(support.message);
 
@@ -95,7 +94,8 @@ QString captureText(Kind kind, const CancelToken* cancel) {
 
   if (!target->area.isEmpty()) {
     if (const OwnWindowHider hide = hider()) {
-      cleanup.showAgain = hide(target->area);
+      static const CancelToken never;
+      cleanup.showAgain = hide(target->area, token ? *token : never);
       // The uncovered windows repaint themselves on their Expose events.
       if (cleanup.showAgain) QThread::msleep(250);
     }
@@ -111,16 +111,16 @@ QString captureText(Kind kind, const CancelToken* cancel) {
         if (on) --areaSelections;
       }
     } picking(kind == Kind::selection);
-    capture.take(what, *target, cleanup.path, cancel);
+    capture.take(what, *target, cleanup.path, token.get());
   }
   cleanup.restore();
-  if (cancel && cancel->isCancelled()) throw UserCancelled(QStringLiteral("Capture cancelled."));
+  if (token && token->isCancelled()) throw UserCancelled(QStringLiteral("Capture cancelled."));
 
   if (!QFile::exists(cleanup.path)) {
     if (kind == Kind::selection) throw UserCancelled(QStringLiteral("Capture cancelled."));
     throw AppError(capture.failureMessage());
   }
-  return OCR::recognize(QUrl::fromLocalFile(cleanup.path));
+  return OCR::recognize(QUrl::fromLocalFile(cleanup.path), token);
 }
 
 }  // namespace ScreenGrab

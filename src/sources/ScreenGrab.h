@@ -8,7 +8,12 @@
 
 #include "core/CancelToken.h"
 
-// Screen capture read by text recognition. Synchronous; call on a background thread.
+namespace Platform {
+class Capture;
+}
+
+// Screen capture through the desktop's `capture`, read by text recognition.
+// Synchronous; call on a background thread.
 namespace ScreenGrab {
 Q_NAMESPACE
 
@@ -19,31 +24,33 @@ Q_ENUM_NS(Kind)
 QString label(Kind kind);
 
 // Whether the desktop lets `kind` be captured at all.
-bool isAvailable(Kind kind);
+bool isAvailable(Platform::Capture& capture, Kind kind);
 
-// The recognised text of a capture (not trimmed); throws AppError. Setting `cancel`
+// The recognised text of a capture (not trimmed); throws AppError. Cancelling `token`
 // ends the capture tool (an area picker left waiting on the screen too) and the capture
-// with UserCancelled "Capture cancelled.", as does Escape in an area pick.
-QString captureText(Kind kind, const CancelToken* cancel = nullptr);
+// with UserCancelled "Capture cancelled.", as does Escape in an area pick; it stops
+// the recognition with what it read.
+QString captureText(Platform::Capture& capture, Kind kind, const CancelTokenPtr& token = {});
 
 // True while the user picks an area to capture (any thread): the popover stays open
 // meanwhile, though the desktop's area picker takes the keyboard from it.
 bool isSelectingArea();
 
 // The desktop's id of the frontmost suitable window, or none.
-std::optional<quint32> frontWindowID();
+std::optional<quint32> frontWindowID(Platform::Capture& capture);
 
 // Without a compositor a covered window has no picture of its own, so our windows must
 // be out of the way while a window or the screen is captured. The hider is called on the
 // capturing thread with the area about to be captured (screen pixels); it hides
-// those of the application's windows that overlap it, returns once they are unmapped,
-// and gives back a function that shows them again (empty when it hid nothing). Both run
-// the window work on the main thread themselves. An empty hider (the default) hides nothing.
-using OwnWindowHider = std::function<std::function<void()>(const QRect& area)>;
+// those of the application's windows that overlap it, returns once they are unmapped
+// (or once the capture's token is cancelled), and gives back a function that shows them
+// again (empty when it hid nothing). Both run the window work on the main thread
+// themselves. An empty hider (the default) hides nothing.
+using OwnWindowHider = std::function<std::function<void()>(const QRect& area, const CancelToken& token)>;
 void setOwnWindowHider(OwnWindowHider hider);
 
 // For tests: the capture program to run instead of the desktop's capture tool, with
 // the same arguments (an empty text restores the tool).
-void setCaptureProgramForTesting(const QString& program);
+void setCaptureProgramForTesting(Platform::Capture& capture, const QString& program);
 
 }  // namespace ScreenGrab

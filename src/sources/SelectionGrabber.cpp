@@ -11,12 +11,8 @@
 
 namespace {
 
-Platform::Selection& desktop() { return Platform::Desktop::current().selection(); }
-
 constexpr int pollInterval = 25;  // ms
 constexpr int mostPolls = 12;
-
-bool busy = false;
 
 std::optional<QString> nonEmptyTrimmed(const std::optional<QString>& text) {
   if (!text) return std::nullopt;
@@ -31,6 +27,7 @@ void answerLater(const SelectionGrabber::Done& done, std::optional<QString> answ
 }
 
 struct Copy {
+  std::shared_ptr<bool> busy;
   quint64 count = 0;
   Clipboard::Snapshot snapshot;
   int polls = 0;
@@ -38,7 +35,7 @@ struct Copy {
 };
 
 void finish(const std::shared_ptr<Copy>& copy, std::optional<QString> answer) {
-  busy = false;
+  *copy->busy = false;
   copy->done(std::move(answer));
 }
 
@@ -55,47 +52,47 @@ void poll(const std::shared_ptr<Copy>& copy) {
   });
 }
 
-// Starts the copy; `busy` is already set.
-void startCopy(SelectionGrabber::Done done) {
-  const auto focused = desktop().focusedApplication();
-  if (!desktop().canPostCopyKey() || (focused && SelectionGrabber::isTerminal(focused->instance, focused->name))) {
+}  // namespace
+
+Platform::Selection& SelectionGrabber::selection() { return desktop.selection(); }
+
+void SelectionGrabber::startCopy(Done done) {
+  const auto focused = selection().focusedApplication();
+  if (!selection().canPostCopyKey() || (focused && isTerminal(focused->instance, focused->name))) {
     // A terminal's selection is in PRIMARY already, and Control-C would interrupt its program.
-    busy = false;
+    *busy = false;
     return answerLater(done, std::nullopt);
   }
   auto copy = std::make_shared<Copy>();
+  copy->busy = busy;
   copy->done = std::move(done);
   copy->count = Clipboard::changeCount();
   copy->snapshot = Clipboard::readItems();
-  desktop().postCopyKey();
+  selection().postCopyKey();
   poll(copy);
 }
 
-}  // namespace
-
-bool SelectionGrabber::isTrusted() { return desktop().isTrusted(); }
-
-bool SelectionGrabber::isBusy() { return busy; }
+bool SelectionGrabber::isTrusted() { return selection().isTrusted(); }
 
 void SelectionGrabber::grab(Done done) {
-  if (busy || !isTrusted()) return answerLater(done, std::nullopt);
-  busy = true;
+  if (*busy || !isTrusted()) return answerLater(done, std::nullopt);
+  *busy = true;
   if (auto text = axSelectedText()) {
-    busy = false;
+    *busy = false;
     return answerLater(done, std::move(text));
   }
   startCopy(std::move(done));
 }
 
 void SelectionGrabber::copySelection(Done done) {
-  if (busy || !isTrusted()) return answerLater(done, std::nullopt);
-  busy = true;
+  if (*busy || !isTrusted()) return answerLater(done, std::nullopt);
+  *busy = true;
   startCopy(std::move(done));
 }
 
 std::optional<QString> SelectionGrabber::axSelectedText() {
   if (auto text = nonEmptyTrimmed(AtSpiText::focusedSelection())) return text;
-  return nonEmptyTrimmed(desktop().frontPrimarySelection());
+  return nonEmptyTrimmed(selection().frontPrimarySelection());
 }
 
 bool SelectionGrabber::isTerminal(const QString& instance, const QString& windowClass) {

@@ -2,10 +2,16 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
+namespace Platform {
+class Desktop;
+class Selection;
+}  // namespace Platform
+
 // Reads the text the user has selected in the application in front, for the
-// hot-key flow. Main thread only; nothing here blocks or runs a nested event
+// hot-key flow, through the desktop's selection. Main thread only; nothing here blocks or runs a nested event
 // loop: the answer arrives through `done`, which is always called later from
 // the main thread's event loop (never before the call returns), exactly once.
 // Answers are trimmed of white space at both ends and never empty; every
@@ -19,16 +25,22 @@ class SelectionGrabber {
  public:
   using Done = std::function<void(std::optional<QString>)>;
 
+  // `desktop` outlives the grabber. Its selection is asked for at each use: a desktop
+  // may start watching the selection only then.
+  explicit SelectionGrabber(Platform::Desktop& desktop) : desktop(desktop) {}
+  SelectionGrabber(const SelectionGrabber&) = delete;
+  SelectionGrabber& operator=(const SelectionGrabber&) = delete;
+
   // Whether the desktop lets the selection of other applications be read at all.
-  static bool isTrusted();
+  bool isTrusted();
 
   // axSelectedText(), else copySelection(). Without trust: none, and no key is posted.
-  static void grab(Done done);
+  void grab(Done done);
 
   // The focused element's selected text through AT-SPI2 when the accessibility
   // bus exists; else the primary selection when the desktop can tie it to the
   // application in front. Synchronous.
-  static std::optional<QString> axSelectedText();
+  std::optional<QString> axSelectedText();
 
   // Takes a snapshot of the clipboard, releases modifiers still held, posts
   // Control-C to the focused window, waits up to 12 × 25 ms for the clipboard
@@ -37,11 +49,19 @@ class SelectionGrabber {
   // a terminal emulator (where Control-C interrupts the running program) it
   // answers none without posting anything, as where the desktop offers no way
   // to post a key.
-  static void copySelection(Done done);
+  void copySelection(Done done);
 
   // True while a grab waits for the clipboard.
-  static bool isBusy();
+  bool isBusy() const { return *busy; }
 
   // True for the WM_CLASS instance or class of a terminal emulator.
   static bool isTerminal(const QString& instance, const QString& windowClass);
+
+ private:
+  // Starts the copy; `busy` is already set.
+  void startCopy(Done done);
+  Platform::Selection& selection();
+  Platform::Desktop& desktop;
+  // Shared with a copy's polls, which may outlive a grabber destroyed meanwhile.
+  std::shared_ptr<bool> busy = std::make_shared<bool>(false);
 };

@@ -5,26 +5,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
-#include <thread>
 #include <utility>
 
 #include "core/AppError.h"
 #include "core/Text.h"
 #include "model/ModelManager.h"
+#include "platform/Desktop.h"
 #include "summarize/LlamaEngine.h"
-
-AppState& AppState::shared() {
-  static AppState* instance = [] {
-    auto* state = new AppState();
-    // Both live until the process ends; the engine tells from its loading thread.
-    LlamaEngine::shared().setDeviceListener([state](const QString& device) {
-      QMetaObject::invokeMethod(
-          state, [state, device] { state->setDevice(device); }, Qt::QueuedConnection);
-    });
-    return state;
-  }();
-  return *instance;
-}
 
 void AppState::setDevice(const QString& value) {
   if (device_ == value) return;
@@ -37,15 +24,24 @@ QString AppState::deviceText() const {
   return QStringLiteral("The model runs on this computer, on %1.").arg(device_);
 }
 
-AppState::AppState(QObject* parent) : QObject(parent) {}
+AppState::AppState(Platform::Desktop& desktop, ModelManager& models, LlamaEngine& engine, Jobs& jobs, QObject* parent)
+    : QObject(parent), desktop_(desktop), models_(models), engine_(engine), jobs_(jobs), grabber_(desktop) {
+  // The engine tells from its loading thread; a state object gone by then hears nothing.
+  const QPointer<AppState> self(this);
+  engine_.setDeviceListener([self](const QString& device) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, device] {
+          if (self) self->setDevice(device);
+        },
+        Qt::QueuedConnection);
+  });
+}
 
-AppState::~AppState() { shutDown(); }
-
-void AppState::shutDown() {
+AppState::~AppState() {
+  engine_.setDeviceListener({});
   if (token_) token_->cancel();
   cancelSourceRead();
-  workers_.joinAll();
-  readers_.joinAll();
 }
 
 void AppState::cancelSourceRead() {
@@ -172,7 +168,7 @@ bool AppState::summarize() {
     setErrorMessage(QStringLiteral("Nothing to summarize yet."));
     return false;
   }
-  if (ModelManager::shared().kind() != ModelManager::Kind::ready) {
+  if (models_.kind() != ModelManager::Kind::ready) {
     setErrorMessage(QStringLiteral("The language model is still downloading."));
     return false;
   }
@@ -188,7 +184,14 @@ bool AppState::summarize() {
 
   const Brevio::SummaryMode mode = mode_;
   const Brevio::SummaryLength length = lengthValue();
-  const Brevio::Generate generate = generate_;
+  LlamaEngine& engine = engine_;
+  const Brevio::Generate generate =
+      generate_ ? generate_
+                : Brevio::Generate([&engine](const QString& path, const QString& system, const QString& user,
+                                             int maxTokens, const CancelTokenPtr& t, const Brevio::Update& onUpdate,
+                                             const Brevio::Progress& onPrompt) {
+                    return engine.generate(path, system, user, maxTokens, t, onUpdate, onPrompt);
+                  });
   const std::shared_ptr<NoteCache> notes = notes_;
   const auto covered = Brevio::coverage(Brevio::normalize(text));
   setCoverage(covered ? Brevio::coverageText(*covered) : QString());
@@ -213,7 +216,7 @@ bool AppState::summarize() {
     state.setStatus(QString(u""_qs));
   };
 
-  workers_.start([=] {
+  jobs_.start(token, [=] {
     const Brevio::Update status = [=](const QString& s) { post([s](AppState& state) { state.setStatus(s); }); };
     const Brevio::Update output = [=](const QString& o) { post([o](AppState& state) { state.setOutput(o); }); };
     try {
@@ -228,7 +231,7 @@ bool AppState::summarize() {
       post([message, finish](AppState& state) {
         state.setErrorMessage(message);
         finish(state);
-        ModelManager::shared().modelDidNotLoad();
+        state.models().modelDidNotLoad();
       });
     } catch (const AppError& error) {
       const QString message = error.message;
@@ -321,53 +324,24 @@ void AppState::failSourceAction(const QString& message) {
 
 void AppState::prepareModel() {
   // A test's own engine call needs nothing of the shared engine.
-  if (generate_ || ModelManager::shared().kind() != ModelManager::Kind::ready) return;
-  LlamaEngine::shared().preload(Brevio::modelPath());
+  if (generate_ || models_.kind() != ModelManager::Kind::ready) return;
+  engine_.preload(Brevio::modelPath());
 }
 
-void AppState::readSource(const QString& statusText, const QString& label, std::function<QString()> read) {
+void AppState::readSource(const QString& statusText, const QString& label,
+                          std::function<QString(const CancelTokenPtr&)> read) {
   beginSourceAction(statusText);
   prepareModel();  // loads while the source is read
   // Posted to the application object, not to this one, so a state object
   // destroyed meanwhile is never touched from the reading thread.
   const QPointer<AppState> self(this);
-  const Tab tab = tab_;
-  std::thread([self, label, tab, read = std::move(read)] {
-    std::function<void(AppState&)> outcome;
-    try {
-      const QString text = read();
-      outcome = [text, label, tab](AppState& state) { state.sourceRead(tab, text, label); };
-    } catch (const UserCancelled&) {
-      // Called off by the user: back to how it was, without a word.
-      outcome = [](AppState& state) { state.endSourceActionQuietly(); };
-    } catch (const AppError& error) {
-      const QString message = error.message;
-      outcome = [message](AppState& state) { state.failSourceAction(message); };
-    } catch (const std::exception& error) {
-      const QString message = QString::fromLocal8Bit(error.what());
-      outcome = [message](AppState& state) { state.failSourceAction(message); };
-    }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, outcome = std::move(outcome)] {
-          if (self) outcome(*self);
-        },
-        Qt::QueuedConnection);
-  }).detach();
-}
-
-void AppState::readSource(const QString& statusText, const QString& label,
-                          std::function<QString(const CancelToken&)> read) {
-  beginSourceAction(statusText);
-  prepareModel();
   const auto token = std::make_shared<CancelToken>();
   readToken_ = token;
-  const QPointer<AppState> self(this);
   const Tab tab = tab_;
-  readers_.start([self, label, tab, token, read = std::move(read)] {
+  jobs_.start(token, [self, label, tab, token, read = std::move(read)] {
     std::function<void(AppState&)> outcome;
     try {
-      const QString text = read(*token);
+      const QString text = read(token);
       outcome = [text, label, tab](AppState& state) { state.sourceRead(tab, text, label); };
     } catch (const UserCancelled&) {
       // Called off by the user: back to how it was, without a word.
@@ -382,12 +356,17 @@ void AppState::readSource(const QString& statusText, const QString& label,
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, token, outcome = std::move(outcome)] {
-          // Stopped or superseded: what it read is no longer asked for.
-          if (self && !token->isCancelled()) {
-            self->readToken_.reset();
-            outcome(*self);
-          }
+          // Stopped, superseded or cancelled at Quit: what it read is no longer asked for.
+          if (!self || token->isCancelled()) return;
+          if (self->readToken_ == token) self->readToken_.reset();
+          outcome(*self);
         },
         Qt::QueuedConnection);
   });
+}
+
+void AppState::clearSource() {
+  setSourceText(QString(u""_qs));
+  setSourceLabel(QString(u""_qs));
+  setOutput(QString(u""_qs));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <array>
@@ -8,10 +9,17 @@
 #include <optional>
 
 #include "core/CancelToken.h"
-#include "core/Workers.h"
+#include "core/Jobs.h"
 #include "sources/ScreenGrab.h"
+#include "sources/SelectionGrabber.h"
 #include "summarize/Brevio.h"
 #include "summarize/NoteCache.h"
+
+class LlamaEngine;
+class ModelManager;
+namespace Platform {
+class Desktop;
+}
 
 // The one observable state object. Every published field is read and written
 // on the main thread only; background jobs post single writes back to it,
@@ -72,10 +80,15 @@ class AppState : public QObject {
   // "Clipboard", "Document", "Web", "Capture".
   static QString rawValue(Tab tab);
 
-  static AppState& shared();
-  explicit AppState(QObject* parent = nullptr);
-  // Cancels a running summary and waits for its worker.
+  // Summaries and source reads run as `jobs`; the objects all outlive this one.
+  AppState(Platform::Desktop& desktop, ModelManager& models, LlamaEngine& engine, Jobs& jobs,
+           QObject* parent = nullptr);
+  // Cancels a running request; its job ends with the job owner.
   ~AppState() override;
+
+  Platform::Desktop& desktop() const { return desktop_; }
+  ModelManager& models() const { return models_; }
+  SelectionGrabber& selectionGrabber() { return grabber_; }
 
   Tab tab() const { return tab_; }
   QString sourceText() const { return sourceText_; }
@@ -134,10 +147,8 @@ class AppState : public QObject {
   // The summary actions. summarize() answers whether it started a request.
   Q_INVOKABLE bool summarize();
   Q_INVOKABLE void stop();
-  // At Quit: cancels the running request and waits for the summary workers to end.
-  void shutDown();
-  // Summary workers not yet ended (superseded or stopped ones end within a graph step).
-  size_t runningWorkers() { return workers_.running(); }
+  // Background jobs not yet ended (superseded or stopped summaries end within a graph step).
+  size_t runningJobs() { return jobs_.running(); }
   Q_INVOKABLE void setSource(const QString& text, const QString& label);
   Q_INVOKABLE void flash(const QString& message);
   // `namesNote`: the words are about the daily note just written (they offer "Open").
@@ -153,9 +164,6 @@ class AppState : public QObject {
   Q_INVOKABLE void fetchURL();
   Q_INVOKABLE void loadFile(const QUrl& url);
   Q_INVOKABLE void capture(ScreenGrab::Kind kind);
-
-  // The global hot key's flow.
-  Q_INVOKABLE void handleHotkey();
 
   // Starts loading the model on the engine's thread when it is ready and not
   // loaded, so a request that follows (the hot key's, a source read's) waits
@@ -180,8 +188,11 @@ class AppState : public QObject {
   using HotkeyRecorder = std::function<QString(quint32 keySym, quint32 modifiers)>;
   void setHotkeyRecorder(HotkeyRecorder recorder) { hotkeyRecorder_ = std::move(recorder); }
 
-  // Tests replace the engine call; an empty function restores LlamaEngine::shared().
+  // Tests replace the engine call; an empty function restores the engine's own.
   void setGenerate(Brevio::Generate generate) { generate_ = std::move(generate); }
+
+  // Clear: source text, source label and output emptied, in that order.
+  Q_INVOKABLE void clearSource();
 
   // Common to the source actions: clear the error, set working and a status.
   void beginSourceAction(const QString& statusText);
@@ -193,17 +204,17 @@ class AppState : public QObject {
   // Common failure handling of the source actions.
   void failSourceAction(const QString& message);
   // The source actions' shared road: begin with the status, run `read` on a
-  // background thread, then on the main thread hand its text to setSource with
-  // `label`, or show its failure. A state object gone by then gets nothing.
-  void readSource(const QString& statusText, const QString& label, std::function<QString()> read);
-  // The same for a read that can be ended (a capture): Stop, the next request and Quit
-  // cancel its token, and its result is dropped; Quit waits for it to end.
-  void readSource(const QString& statusText, const QString& label, std::function<QString(const CancelToken&)> read);
+  // background job, then on the main thread hand its text to setSource with
+  // `label`, or show its failure. A state object gone by then gets nothing. Stop,
+  // the next request and Quit cancel its token (a capture tool ends, a reader stops
+  // at its next check), and its result is dropped.
+  void readSource(const QString& statusText, const QString& label, std::function<QString(const CancelTokenPtr&)> read);
   // Ends a source read still running (its tool stops, its result is dropped).
   void cancelSourceRead();
   // What a reading thread tells the user beside its text (pages left out, recognition
-  // data missing), shown briefly on the main thread; safe from any thread.
-  void postNotice(const QString& message);
+  // data missing), shown briefly on the main thread by `self` if it is still there;
+  // safe from any thread (`self` was made on the main thread).
+  static void postNotice(const QPointer<AppState>& self, const QString& message);
 
  Q_SIGNALS:
   void tabChanged();
@@ -254,12 +265,15 @@ class AppState : public QObject {
   QString hotKeyText_ = QStringLiteral("Ctrl+Alt+S");
   QString device_;
   CancelTokenPtr token_;
+  Platform::Desktop& desktop_;
+  ModelManager& models_;
+  LlamaEngine& engine_;
+  Jobs& jobs_;
+  SelectionGrabber grabber_;
   Brevio::Generate generate_;
   // Shared with the running request's worker, which may outlive a source change.
   std::shared_ptr<NoteCache> notes_ = std::make_shared<NoteCache>();
-  Workers workers_;
   CancelTokenPtr readToken_;
-  Workers readers_;
   bool hotkeyRunning_ = false;
   void changeHotkeyBinding(bool bind);
   std::optional<bool> canBindHotkey_, hotkeyBound_, hotkeyRemovable_;  // asked of the desktop once

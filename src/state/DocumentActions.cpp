@@ -20,17 +20,16 @@ QString lastPathComponent(const QUrl& url) {
 void AppState::loadFile(const QUrl& url) {
   const QString name = lastPathComponent(url);
   readSource(QStringLiteral("Reading ") + name + QStringLiteral("…"), name,
-             [this, url] {
+             [self = QPointer<AppState>(this), url](const CancelTokenPtr& token) {
                QString notice;
-               QString text = DocumentReader::read(url, {}, &notice);
-               if (!notice.isEmpty()) postNotice(notice);
+               QString text = DocumentReader::read(url, token, &notice);
+               if (!notice.isEmpty()) postNotice(self, notice);
                return text;
              });
 }
 
-void AppState::postNotice(const QString& message) {
+void AppState::postNotice(const QPointer<AppState>& self, const QString& message) {
   // Posted to the application object, so a state object gone meanwhile is never touched.
-  const QPointer<AppState> self(this);
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [self, message] {

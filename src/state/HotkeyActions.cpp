@@ -1,10 +1,12 @@
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "core/Text.h"
 #include "platform/Clipboard.h"
+#include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
 #include "sources/ScreenGrab.h"
 #include "sources/SelectionGrabber.h"
@@ -20,8 +22,11 @@ void HotkeyFlow::run(AppState& state, std::function<void()> done) {
   state.hotkeyRunning_ = true;
   state.cancelSourceRead();  // an area pick left waiting ends with the new request
   state.prepareModel();      // loads while the text is fetched
-  AppState* s = &state;
+  // Every step after this one runs later, from the event loop: a state object gone
+  // by then ends the flow there.
+  const QPointer<AppState> s(&state);
   auto finish = [s, done = std::move(done)] {
+    if (!s) return;
     s->hotkeyRunning_ = false;
     if (done) done();
   };
@@ -32,18 +37,20 @@ void HotkeyFlow::run(AppState& state, std::function<void()> done) {
       s->setSource(*text, QStringLiteral("Clipboard"));
       return;
     }
-    s->setErrorMessage(Platform::DesktopTexts::hotkeyFallback(SelectionGrabber::isTrusted()));
+    s->setErrorMessage(Platform::DesktopTexts::hotkeyFallback(s->selectionGrabber().isTrusted()));
   };
 
-  s->setErrorMessage(QString());
-  SelectionGrabber::grab([s, finish, clipboardFallback](std::optional<QString> selected) {
+  state.setErrorMessage(QString());
+  state.selectionGrabber().grab([s, finish, clipboardFallback](std::optional<QString> selected) {
+    if (!s) return;
     if (selected) {
       s->setTab(AppState::Tab::clipboard);
       s->setSource(*selected, QStringLiteral("Selected text"));
       finish();
       return;
     }
-    if (!ScreenGrab::isAvailable(ScreenGrab::Kind::window)) {
+    Platform::Capture& capture = s->desktop().capture();
+    if (!ScreenGrab::isAvailable(capture, ScreenGrab::Kind::window)) {
       clipboardFallback();
       finish();
       return;
@@ -51,16 +58,18 @@ void HotkeyFlow::run(AppState& state, std::function<void()> done) {
     s->setTab(AppState::Tab::capture);
     s->setIsWorking(true);
     s->setStatus(QStringLiteral("Capturing and reading text…"));
-    std::thread([s, finish, clipboardFallback] {
+    const auto token = std::make_shared<CancelToken>();
+    s->jobs_.start(token, [s, &capture, token, finish, clipboardFallback] {
       std::optional<QString> captured;
       try {
-        captured = ScreenGrab::captureText(ScreenGrab::Kind::window);
+        captured = ScreenGrab::captureText(capture, ScreenGrab::Kind::window, token);
       } catch (...) {
         // A failed capture counts as no text; its message is not shown.
       }
       QMetaObject::invokeMethod(
-          s,
-          [s, finish, clipboardFallback, captured] {
+          QCoreApplication::instance(),
+          [s, token, finish, clipboardFallback, captured] {
+            if (!s || token->isCancelled()) return;
             if (captured && !Brevio::normalize(*captured).isEmpty()) {
               s->setSource(*captured, ScreenGrab::label(ScreenGrab::Kind::window));
             } else {
@@ -71,8 +80,6 @@ void HotkeyFlow::run(AppState& state, std::function<void()> done) {
             finish();
           },
           Qt::QueuedConnection);
-    }).detach();
+    });
   });
 }
-
-void AppState::handleHotkey() { HotkeyFlow::run(*this, {}); }

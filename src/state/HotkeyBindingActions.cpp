@@ -5,18 +5,18 @@
 
 namespace {
 
-Platform::GlobalKey& key() { return Platform::Desktop::current().globalKey(); }
+Platform::GlobalKey& key(Platform::Desktop& desktop) { return desktop.globalKey(); }
 
 }  // namespace
 
 bool AppState::canBindHotkey() {
-  if (!canBindHotkey_) canBindHotkey_ = key().canBind();
+  if (!canBindHotkey_) canBindHotkey_ = key(desktop_).canBind();
   return *canBindHotkey_;
 }
 
 bool AppState::hotkeyBound() {
   if (!canBindHotkey()) return false;
-  if (!hotkeyBound_) hotkeyBound_ = key().isBound();
+  if (!hotkeyBound_) hotkeyBound_ = key(desktop_).isBound();
   return *hotkeyBound_;
 }
 
@@ -27,7 +27,7 @@ void AppState::unbindHotkey() { changeHotkeyBinding(false); }
 void AppState::changeHotkeyBinding(bool bind) {
   if (!canBindHotkey()) return;
   setErrorMessage(QString());
-  const Platform::Support done = bind ? key().bind() : key().unbind();
+  const Platform::Support done = bind ? key(desktop_).bind() : key(desktop_).unbind();
   if (!done.available) {
     setErrorMessage(done.message);
     return;
@@ -35,20 +35,20 @@ void AppState::changeHotkeyBinding(bool bind) {
   hotkeyBound_ = bind;
   hotkeyRemovable_ = bind;
   Q_EMIT hotkeyBindingChanged();
-  setHotKey(hotKeyStatus(), key().shortcutText());
+  setHotKey(hotKeyStatus(), key(desktop_).shortcutText());
 }
 
 QString AppState::hotkeyOfferText() { return Platform::DesktopTexts::hotkeyOffer(hotkeyBound()); }
 
 bool AppState::hotkeyRemovable() {
   if (!hotkeyBound()) return false;
-  if (!hotkeyRemovable_) hotkeyRemovable_ = key().isRemovable();
+  if (!hotkeyRemovable_) hotkeyRemovable_ = key(desktop_).isRemovable();
   return *hotkeyRemovable_;
 }
 
-QString AppState::lastingHotkeyBinding() { return hotkeyRemovable() ? key().lastingBinding() : QString(); }
+QString AppState::lastingHotkeyBinding() { return hotkeyRemovable() ? key(desktop_).lastingBinding() : QString(); }
 
-bool AppState::canRecordHotkey() { return key().canRecord(); }
+bool AppState::canRecordHotkey() { return key(desktop_).canRecord(); }
 
 void AppState::recordHotkey(int qtKey, int qtModifiers) {
   if (!canRecordHotkey() || !hotkeyRecorder_) return;

@@ -170,13 +170,7 @@ static Progress readingProgress(const Update& status, const QString& reading, co
 }
 
 QString run(const QString& text, SummaryMode mode, SummaryLength length, const CancelTokenPtr& token,
-            const Update& status, const Update& output, const Generate& generateOrDefault, NoteCache* notes) {
-  const Generate generate =
-      generateOrDefault ? generateOrDefault
-                        : Generate([](const QString& path, const QString& system, const QString& user, int maxTokens,
-                                      const CancelTokenPtr& t, const Update& onUpdate, const Progress& onPrompt) {
-                            return LlamaEngine::shared().generate(path, system, user, maxTokens, t, onUpdate, onPrompt);
-                          });
+            const Update& status, const Update& output, const Generate& generate, NoteCache* notes) {
   const QString path = modelPath();
   const QString cleaned = normalize(text);
 

@@ -92,10 +92,10 @@ std::optional<Coverage> coverage(const QString& cleaned);
 // "The summary covers 10 sampled parts of 25."
 QString coverageText(const Coverage& coverage);
 
-// Blocking; call on a background thread. Throws what `generate` throws.
-// `generate` defaults to LlamaEngine::shared(). With `notes`, section notes
+// Blocking; call on a background thread. Throws what `generate` (the engine's
+// call, or a test's) throws. With `notes`, section notes
 // already made for the same request are taken from there, and new ones kept.
 QString run(const QString& text, SummaryMode mode, SummaryLength length, const CancelTokenPtr& token,
-            const Update& status, const Update& output, const Generate& generate = {}, NoteCache* notes = nullptr);
+            const Update& status, const Update& output, const Generate& generate, NoteCache* notes = nullptr);
 
 }  // namespace Brevio

@@ -54,11 +54,6 @@ namespace {
 const bool backendInitialized = (LlamaEngine::initializeBackend(), true);
 }  // namespace
 
-LlamaEngine& LlamaEngine::shared() {
-  static LlamaEngine* instance = new LlamaEngine();
-  return *instance;
-}
-
 LlamaEngine::~LlamaEngine() {
   shutDown();
   unload();

@@ -28,11 +28,10 @@ struct ModelLoadError : AppError {
 // model and context once no request has come for the keep-alive time.
 class LlamaEngine {
  public:
-  static LlamaEngine& shared();
-  // The application uses shared(); tests make engines of their own, one per model.
+  // The application's composition root makes one and hands it to those that use
+  // it; tests make engines of their own, one per model.
   LlamaEngine() = default;
-  // The shared engine lives until the process ends and is never destroyed
-  // (shutDown() stops its thread); an engine of a test frees what it loaded.
+  // Stops the engine's thread and frees what it loaded.
   ~LlamaEngine();
   LlamaEngine(const LlamaEngine&) = delete;
   LlamaEngine& operator=(const LlamaEngine&) = delete;

@@ -102,7 +102,7 @@ ColumnLayout {
             text: qsTr("Clear")
             flat: true
             enabled: AppState.sourceText !== ""
-            onClicked: Views.clearSource()
+            onClicked: AppState.clearSource()
         }
         Item { Layout.fillWidth: true }
     }

@@ -240,7 +240,7 @@ ColumnLayout {
             padding: 2
             implicitWidth: implicitContentWidth + leftPadding + rightPadding
             Accessible.name: qsTr("Open today's note")
-            onClicked: Views.openNote()
+            onClicked: Views.openNote(AppState.notePath)
         }
     }
 }

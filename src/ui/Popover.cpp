@@ -7,6 +7,8 @@
 #include <QQuickStyle>
 #include <QQuickView>
 
+#include "model/ModelManager.h"
+#include "state/AppState.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
 
@@ -24,16 +26,31 @@ void setUp() {
   Theme::apply(false);
 }
 
-void followDesktopTheme() { Theme::followDesktop(); }
+void followDesktopTheme(ColorScheme& desktop) { Theme::followDesktop(desktop); }
 
-void prepareEngine(QQmlEngine* engine) {
+namespace {
+constexpr const char* stateProperty = "brevioAppState";
+constexpr const char* modelsProperty = "brevioModelManager";
+}  // namespace
+
+void prepareEngine(QQmlEngine* engine, AppState& state, ModelManager& models) {
+  engine->setProperty(stateProperty, QVariant::fromValue(static_cast<QObject*>(&state)));
+  engine->setProperty(modelsProperty, QVariant::fromValue(static_cast<QObject*>(&models)));
   if (!engine->imageProvider(QStringLiteral("icon")))
     engine->addImageProvider(QStringLiteral("icon"), new Icons::Provider());
 }
 
-QQuickWindow* createPopoverWindow() {
+AppState* appState(const QQmlEngine* engine) {
+  return qobject_cast<AppState*>(engine->property(stateProperty).value<QObject*>());
+}
+
+ModelManager* modelManager(const QQmlEngine* engine) {
+  return qobject_cast<ModelManager*>(engine->property(modelsProperty).value<QObject*>());
+}
+
+QQuickWindow* createPopoverWindow(AppState& state, ModelManager& models) {
   auto* view = new QQuickView();
-  prepareEngine(view->engine());
+  prepareEngine(view->engine(), state, models);
   QObject::connect(view->engine(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
                    Qt::QueuedConnection);
   view->setFlags(Qt::Tool | Qt::FramelessWindowHint);

@@ -2,18 +2,21 @@
 
 #include <QUrl>
 
+class AppState;
+class ColorScheme;
+class ModelManager;
 class QQmlEngine;
 class QQuickWindow;
 
 // Entry points for hosting the popover's content.
 //
 //   Ui::setUp();                                  // once, after QApplication, before any view
-//   QQuickWindow* popover = Ui::createPopoverWindow();
+//   QQuickWindow* popover = Ui::createPopoverWindow(state, models);
 //   popover->setPosition(...); popover->show();   // 460 × 640, frameless Qt::Tool, hidden at first
 //
 // The window's QML engine serves the icons and quits the application when
-// ContentView's Quit is pressed. Every view binds to AppState::shared() and
-// ModelManager::shared().
+// ContentView's Quit is pressed. Every view binds to the AppState and the
+// ModelManager its engine was given.
 namespace Ui {
 
 // The fixed size of the popover's content.
@@ -27,13 +30,19 @@ QUrl contentViewUrl();
 // before the first engine.
 void setUp();
 // From then on the colours follow the desktop's light or dark preference (the application).
-void followDesktopTheme();
+void followDesktopTheme(ColorScheme& desktop);
 
-// Adds the icon provider to an engine that shows these views (createPopoverWindow does it).
-void prepareEngine(QQmlEngine* engine);
+// Gives an engine that shows these views its state objects (the QML singletons
+// AppState and ModelManager answer them) and the icon provider; createPopoverWindow
+// does it. Both objects outlive the engine.
+void prepareEngine(QQmlEngine* engine, AppState& state, ModelManager& models);
+
+// The state objects prepareEngine gave `engine`; none for an engine not prepared.
+AppState* appState(const QQmlEngine* engine);
+ModelManager* modelManager(const QQmlEngine* engine);
 
 // A frameless, skip-taskbar Qt::Tool window of 460 × 640 showing ContentView, not yet
 // shown; the caller owns it. Returns nullptr if the view failed to load.
-QQuickWindow* createPopoverWindow();
+QQuickWindow* createPopoverWindow(AppState& state, ModelManager& models);
 
 }  // namespace Ui

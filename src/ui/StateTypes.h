@@ -1,16 +1,19 @@
 #pragma once
 
-// The shared state objects and their enumerations as QML types. Every view binds
-// to the one AppState and the one ModelManager; QML never owns them.
+// The state objects and their enumerations as QML types. Every view binds to the
+// AppState and the ModelManager its engine was given (Ui::prepareEngine); QML never
+// owns them.
+
+#include <QtQml/qqmlregistration.h>
 
 #include <QJSEngine>
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 #include "model/ModelManager.h"
 #include "sources/ScreenGrab.h"
 #include "state/AppState.h"
 #include "summarize/Brevio.h"
+#include "ui/Popover.h"
 
 class QQmlEngine;
 
@@ -21,9 +24,9 @@ struct AppStateSingleton {
   QML_SINGLETON
 
  public:
-  static AppState* create(QQmlEngine*, QJSEngine*) {
-    AppState* state = &AppState::shared();
-    QJSEngine::setObjectOwnership(state, QJSEngine::CppOwnership);
+  static AppState* create(QQmlEngine* engine, QJSEngine*) {
+    AppState* state = Ui::appState(engine);
+    if (state) QJSEngine::setObjectOwnership(state, QJSEngine::CppOwnership);
     return state;
   }
 };
@@ -35,9 +38,9 @@ struct ModelManagerSingleton {
   QML_SINGLETON
 
  public:
-  static ModelManager* create(QQmlEngine*, QJSEngine*) {
-    ModelManager* models = &ModelManager::shared();
-    QJSEngine::setObjectOwnership(models, QJSEngine::CppOwnership);
+  static ModelManager* create(QQmlEngine* engine, QJSEngine*) {
+    ModelManager* models = Ui::modelManager(engine);
+    if (models) QJSEngine::setObjectOwnership(models, QJSEngine::CppOwnership);
     return models;
   }
 };

@@ -44,8 +44,8 @@ double luminance(const QColor& color) {
 // Whether the platform theme's own palette is dark: the preference where the portal gives none.
 bool platformIsDark = false;
 
-void applyPreference() {
-  switch (ColorScheme::shared().preference()) {
+void applyPreference(const ColorScheme& desktop) {
+  switch (desktop.preference()) {
     case ColorScheme::Preference::dark:
       Theme::apply(true);
       break;
@@ -64,14 +64,14 @@ Theme::Theme(QObject* parent) : QObject(parent) {
   if (qApp) qApp->installEventFilter(this);
 }
 
-void Theme::followDesktop() {
+void Theme::followDesktop(ColorScheme& desktop) {
   static bool following = false;
   if (following) return;
   following = true;
-  ColorScheme& desktop = ColorScheme::shared();
-  QObject::connect(&desktop, &ColorScheme::changed, qApp, applyPreference);
+  // The colours are the application's: they follow the scheme for as long as it lives.
+  QObject::connect(&desktop, &ColorScheme::changed, &desktop, [&desktop] { applyPreference(desktop); });
   desktop.start();
-  applyPreference();
+  applyPreference(desktop);
 }
 
 QPalette Theme::palette(bool darkScheme) {

@@ -11,6 +11,8 @@
 // selected segment, the focus ring and the popover's edge at 3:1 or more; the
 // scheme follows the desktop's preference. Sizes are pixels: the popover is laid
 // out at one pixel per point.
+class ColorScheme;
+
 class Theme : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -49,7 +51,7 @@ class Theme : public QObject {
   // The application's palette for the desktop's preference (the Settings portal),
   // or, without one, for the lightness of the platform theme's palette; followed
   // from then on. Once, after the application object exists.
-  static void followDesktop();
+  static void followDesktop(ColorScheme& desktop);
   // Sets one scheme's palette now (screenshots and tests).
   static void apply(bool dark);
   // The scheme's palette, for the views and for Qt's own controls.

@@ -128,16 +128,8 @@ void Views::openLink(const QString& link) {
   if (Markdown::isOpenableLink(link)) QDesktopServices::openUrl(QUrl(link));
 }
 
-void Views::openNote() {
-  const QString path = AppState::shared().notePath();
+void Views::openNote(const QString& path) {
   if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-void Views::clearSource() {
-  AppState& state = AppState::shared();
-  state.setSourceText(QString(u""_qs));
-  state.setSourceLabel(QString(u""_qs));
-  state.setOutput(QString(u""_qs));
 }
 
 QString Views::trimmedBlanks(const QString& text) { return Text::trimmedBlanks(text); }

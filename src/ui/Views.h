@@ -57,12 +57,10 @@ class Views : public QObject {
   // Opens a link of the summary in the browser or mail program; other schemes are ignored.
   Q_INVOKABLE static void openLink(const QString& link);
 
-  // Opens the daily note last written in the desktop's default program for Markdown
-  // (through the OpenURI portal where Qt's portal theme runs, else xdg-open).
-  Q_INVOKABLE static void openNote();
+  // Opens the daily note at `path` (AppState's notePath) in the desktop's default program
+  // for Markdown (through the OpenURI portal where Qt's portal theme runs, else xdg-open).
+  Q_INVOKABLE static void openNote(const QString& path);
 
-  // Clear: source text, source label and output emptied, in that order.
-  Q_INVOKABLE static void clearSource();
   // The text without leading and trailing spaces and tabs.
   Q_INVOKABLE static QString trimmedBlanks(const QString& text);
   // The first of the dropped URLs when it names a local file; otherwise an empty URL.

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 
+#include "TestApp.h"
 #include "WaitingCapture.h"
 #include "WordMatch.h"
 #include "core/AppError.h"
@@ -54,8 +55,9 @@ QString failureOf(const std::function<QString()>& capture) {
 // Runs a capture on a background thread, as the application does, keeping the main
 // thread's events going (our own windows live there).
 QString captureInBackground(ScreenGrab::Kind kind, const std::function<void()>& whileWaiting = {}) {
-  auto result =
-      std::async(std::launch::async, [kind] { return failureOf([kind] { return ScreenGrab::captureText(kind); }); });
+  auto result = std::async(std::launch::async, [kind] {
+    return failureOf([kind] { return ScreenGrab::captureText(desktopCapture(), kind); });
+  });
   while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
     QCoreApplication::processEvents();
     if (whileWaiting) whileWaiting();
@@ -100,7 +102,7 @@ class CaptureTest : public QObject {
   }
 
   void cleanup() {
-    ScreenGrab::setCaptureProgramForTesting({});
+    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), {});
     ScreenGrab::setOwnWindowHider({});
     QCOMPARE(leftoverCaptures(), QStringList());
   }
@@ -109,7 +111,7 @@ class CaptureTest : public QObject {
   void noWindowButOurs() {
     auto own = ownWindow(QRect(100, 100, 500, 300));
     QVERIFY(own);
-    QCOMPARE(ScreenGrab::frontWindowID(), std::nullopt);
+    QCOMPARE(ScreenGrab::frontWindowID(desktopCapture()), std::nullopt);
     QCOMPARE(captureInBackground(ScreenGrab::Kind::window), QStringLiteral("No window found to capture."));
   }
 
@@ -125,7 +127,7 @@ class CaptureTest : public QObject {
     QFETCH(QStringList, arguments);
     TextWindow window(arguments << kParagraph);
     QVERIFY(window.id);
-    QCOMPARE(ScreenGrab::frontWindowID(), std::optional<quint32>(window.id));
+    QCOMPARE(ScreenGrab::frontWindowID(desktopCapture()), std::optional<quint32>(window.id));
     const QString text = captureInBackground(ScreenGrab::Kind::window);
     const double right = wordsRight(kParagraph, text);
     qInfo("words right: %.1f%%", 100 * right);
@@ -139,11 +141,11 @@ class CaptureTest : public QObject {
     QVERIFY(window.id);
     auto own = ownWindow(QRect(0, 0, 1000, 700));  // covers the other window
     QVERIFY(own);
-    QCOMPARE(ScreenGrab::frontWindowID(), std::optional<quint32>(window.id));
+    QCOMPARE(ScreenGrab::frontWindowID(desktopCapture()), std::optional<quint32>(window.id));
 
     int hidden = 0, shown = 0;
     QObject* mainThread = own.get();
-    ScreenGrab::setOwnWindowHider([&](const QRect& area) -> std::function<void()> {
+    ScreenGrab::setOwnWindowHider([&](const QRect& area, const CancelToken&) -> std::function<void()> {
       if (!area.intersects(own->geometry())) return {};
       QMetaObject::invokeMethod(
           mainThread,
@@ -184,7 +186,7 @@ class CaptureTest : public QObject {
     QVERIFY(below.id);
     TextWindow small({"--size", size, "Small"});
     QVERIFY(small.id);
-    QCOMPARE(ScreenGrab::frontWindowID(), std::optional<quint32>(taken ? small.id : below.id));
+    QCOMPARE(ScreenGrab::frontWindowID(desktopCapture()), std::optional<quint32>(taken ? small.id : below.id));
   }
 
   // The window in front is the one the user sees: a dialog counts, whether its
@@ -217,7 +219,7 @@ class CaptureTest : public QObject {
       QTest::qWait(200);
     }
     QVERIFY(dialog);
-    QCOMPARE(ScreenGrab::frontWindowID(), std::optional<quint32>(dialog));
+    QCOMPARE(ScreenGrab::frontWindowID(desktopCapture()), std::optional<quint32>(dialog));
     zenity.kill();
     zenity.waitForFinished(5000);
   }
@@ -280,7 +282,7 @@ class CaptureTest : public QObject {
       message = probe.errorString();
       QVERIFY(!message.isEmpty());
     }
-    ScreenGrab::setCaptureProgramForTesting(program);
+    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), program);
     QCOMPARE(captureInBackground(kind), message);
   }
 
@@ -301,13 +303,13 @@ class CaptureTest : public QObject {
   }
 
   void captureAction() {
-    AppState state;
+    AppState state(*theApp->desktop, theApp->models, theApp->engine, theApp->jobs);
     state.setSourceText(QStringLiteral("Earlier text"));
     state.setSourceLabel(QStringLiteral("Clipboard"));
     state.setOutput(QStringLiteral("Earlier summary"));
 
     // A failure leaves the earlier source as it was.
-    ScreenGrab::setCaptureProgramForTesting(QStringLiteral("/bin/false"));
+    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), QStringLiteral("/bin/false"));
     state.capture(ScreenGrab::Kind::selection);
     QCOMPARE(state.status(), QStringLiteral("Capturing and reading text…"));
     QVERIFY(state.isWorking());
@@ -320,7 +322,7 @@ class CaptureTest : public QObject {
     QCOMPARE(state.sourceLabel(), QStringLiteral("Clipboard"));
     QCOMPARE(state.output(), QStringLiteral("Earlier summary"));
 
-    ScreenGrab::setCaptureProgramForTesting({});
+    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), {});
     TextWindow window({"--size", "720x420", kParagraph});
     QVERIFY(window.id);
     state.capture(ScreenGrab::Kind::window);
@@ -354,5 +356,5 @@ class CaptureTest : public QObject {
   }
 };
 
-QTEST_MAIN(CaptureTest)
+BREVIO_TEST_MAIN(CaptureTest)
 #include "test_capture.moc"

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "TestApp.h"
 #include "state/AppState.h"
 #include "state/DailyNote.h"
 #include "summarize/Brevio.h"
@@ -64,7 +65,8 @@ QByteArray describe(const QString& path) {
 class TestDailyNote : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<AppState> state;
+  std::unique_ptr<TestApp> app;
+  AppState* state = nullptr;
 
   void useClock(const QDateTime& time) {
     DailyNote::setClock([time] { return time; });
@@ -81,7 +83,8 @@ class TestDailyNote : public QObject {
       QDir(documents()).removeRecursively();
     else
       QFile::remove(documents());
-    state = std::make_unique<AppState>();
+    app = std::make_unique<TestApp>();
+    state = &app->state;
     useClock(at(2024, 3, 9, 9, 5));
   }
   void cleanup() { DailyNote::setClock({}); }

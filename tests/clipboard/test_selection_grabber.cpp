@@ -14,8 +14,10 @@
 #include <cstdio>
 
 #include "ClipSupport.h"
+#include "core/Jobs.h"
 #include "platform/AtSpiText.h"
 #include "platform/Clipboard.h"
+#include "platform/Desktop.h"
 #include "platform/x11/X11Grab.h"
 #include "sources/SelectionGrabber.h"
 
@@ -25,6 +27,10 @@ using Answer = std::optional<QString>;
 namespace {
 
 // Runs an asynchronous grab to its answer; also returns how long it took.
+// The grabber of this test's desktop, made in main() as the application makes it.
+SelectionGrabber* theGrabber = nullptr;
+SelectionGrabber& grabber() { return *theGrabber; }
+
 struct Outcome {
   bool answered = false;
   Answer answer;
@@ -46,13 +52,17 @@ Outcome await(Start start) {
 }
 
 Outcome grab() {
-  return await([](SelectionGrabber::Done done) { SelectionGrabber::grab(std::move(done)); });
+  return await([](SelectionGrabber::Done done) { grabber().grab(std::move(done)); });
 }
 
 // The child of the "no accessibility bus" test: prints what axSelectedText() finds.
 int axChild(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  const Answer text = SelectionGrabber::axSelectedText();
+  Jobs jobs;
+  const std::unique_ptr<Platform::Desktop> desktop = Platform::Desktop::make(jobs);
+  SelectionGrabber ownGrabber(*desktop);
+  theGrabber = &ownGrabber;
+  const Answer text = grabber().axSelectedText();
   std::fputs(text ? qPrintable(*text) : "<none>", stdout);
   return 0;
 }
@@ -122,13 +132,13 @@ class TestSelectionGrabber : public QObject {
   void initTestCase() {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     Clipboard::watch();
-    QVERIFY(SelectionGrabber::isTrusted());  // Xvfb has XTest
+    QVERIFY(grabber().isTrusted());  // Xvfb has XTest
   }
   void cleanup() {
     ClipSupport::run(QStringLiteral("xdotool"),
                      {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("alt")});
     processes.stopAll();
-    QTRY_VERIFY(!SelectionGrabber::isBusy());
+    QTRY_VERIFY(!grabber().isBusy());
     QTest::qWait(100);  // the owners' exits reach us before the next test
   }
 
@@ -181,7 +191,7 @@ class TestSelectionGrabber : public QObject {
     QFETCH(QByteArray, selection);
     QFETCH(Answer, expected);
     QVERIFY(primaryInFront(QString::fromUtf8(selection)));
-    QCOMPARE(SelectionGrabber::axSelectedText(), expected);
+    QCOMPARE(grabber().axSelectedText(), expected);
   }
 
   // Someone nearly always owns PRIMARY; a selection of a program not in front is
@@ -204,12 +214,12 @@ class TestSelectionGrabber : public QObject {
     }
     QVERIFY(X11Grab::selectionOwnedByOtherClient("PRIMARY"));
     QVERIFY(!X11Grab::selectionOwnedByFrontClient("PRIMARY"));
-    QCOMPARE(SelectionGrabber::axSelectedText(), Answer());
+    QCOMPARE(grabber().axSelectedText(), Answer());
   }
 
   void primaryOfOursIsIgnored() {
     primaryOurs(QStringLiteral("text in our own window"));
-    QCOMPARE(SelectionGrabber::axSelectedText(), Answer());
+    QCOMPARE(grabber().axSelectedText(), Answer());
   }
 
   void grabPrefersTheSelectionAndLeavesTheClipboard() {
@@ -343,14 +353,14 @@ class TestSelectionGrabber : public QObject {
   void grabsNeverOverlap() {
     QVERIFY(copier(QStringLiteral("nothing selected"), false));
     Outcome first, second;
-    SelectionGrabber::grab([&first](Answer a) {
+    grabber().grab([&first](Answer a) {
       first.answered = true;
       first.answer = a;
     });
-    QVERIFY(SelectionGrabber::isBusy());
+    QVERIFY(grabber().isBusy());
     QElapsedTimer timer;
     timer.start();
-    SelectionGrabber::grab([&second, &timer](Answer a) {
+    grabber().grab([&second, &timer](Answer a) {
       second.answered = true;
       second.answer = a;
       second.ms = timer.elapsed();
@@ -360,7 +370,7 @@ class TestSelectionGrabber : public QObject {
     QCOMPARE(second.answer, Answer());
     QVERIFY2(second.ms < 100 && !first.answered, qPrintable(QString::number(second.ms)));
     QTRY_VERIFY(first.answered);
-    QVERIFY(!SelectionGrabber::isBusy());
+    QVERIFY(!grabber().isBusy());
   }
 
   void accessibleTextWindow() {
@@ -382,13 +392,17 @@ class TestSelectionGrabber : public QObject {
     // The answer comes through AT-SPI2 itself, not through PRIMARY.
     QTRY_COMPARE_WITH_TIMEOUT(AtSpiText::focusedSelection(),
                               Answer(QStringLiteral("  Accessible words\nsecond line\n")), 10000);
-    QCOMPARE(SelectionGrabber::axSelectedText(), Answer(QStringLiteral("Accessible words\nsecond line")));
+    QCOMPARE(grabber().axSelectedText(), Answer(QStringLiteral("Accessible words\nsecond line")));
   }
 };
 
 int main(int argc, char** argv) {
   if (argc == 2 && qstrcmp(argv[1], "--ax-child") == 0) return axChild(argc, argv);
   QGuiApplication app(argc, argv);
+  Jobs jobs;
+  const std::unique_ptr<Platform::Desktop> desktop = Platform::Desktop::make(jobs);
+  SelectionGrabber ownGrabber(*desktop);
+  theGrabber = &ownGrabber;
   TestSelectionGrabber test;
   return QTest::qExec(&test, argc, argv);
 }

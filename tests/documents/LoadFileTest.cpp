@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Fixtures.h"
+#include "TestApp.h"
 #include "model/ModelManager.h"
 #include "state/AppState.h"
 
@@ -23,7 +24,8 @@ class LoadFileTest : public QObject {
   void stateGoneBeforeTheReadEnds();
 
  private:
-  std::unique_ptr<AppState> state;
+  std::unique_ptr<TestApp> app;
+  AppState* state = nullptr;
   QTemporaryDir dir;
 };
 
@@ -31,7 +33,7 @@ void LoadFileTest::initTestCase() {
   QVERIFY(dir.isValid());
   // Readiness comes from the model file's existence; the engine itself is replaced.
   Fixtures::writeFile(ModelManager::modelPath(), "model");
-  QCOMPARE(ModelManager::shared().kind(), ModelManager::Kind::ready);
+  QCOMPARE(ModelManager(ModelManager::defaultURL()).kind(), ModelManager::Kind::ready);
 
   Fixtures::writeFile(dir.filePath(QStringLiteral("notes.txt")), "First  line\r\nSecond line\n");
   Fixtures::writeFile(dir.filePath(QStringLiteral("Letter.RTF")), "{\\rtf1\\ansi Dear \\'93friend\\'94,\\par Bye}");
@@ -44,7 +46,8 @@ void LoadFileTest::initTestCase() {
 }
 
 void LoadFileTest::init() {
-  state = std::make_unique<AppState>();
+  app = std::make_unique<TestApp>();
+  state = &app->state;
   state->setGenerate([](auto&&...) { return QStringLiteral("The summary."); });
 }
 
@@ -109,7 +112,7 @@ void LoadFileTest::failureKeepsWhatWasThere() {
 
 // A read that ends after its state object is gone is dropped, not applied.
 void LoadFileTest::stateGoneBeforeTheReadEnds() {
-  auto gone = std::make_unique<AppState>();
+  auto gone = std::make_unique<AppState>(*app->desktop, app->models, app->engine, app->jobs);
   gone->loadFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("blank.png"))));
   gone.reset();
   state->loadFile(QUrl::fromLocalFile(dir.filePath(QStringLiteral("blank.png"))));

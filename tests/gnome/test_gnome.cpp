@@ -17,6 +17,7 @@
 #include "../capture/WordMatch.h"
 #include "../shell/ShellDriver.h"
 #include "../support/CancelledCapture.h"
+#include "../support/TestApp.h"
 #include "../support/WaitingCapture.h"
 #include "core/AppError.h"
 #include "platform/Desktop.h"
@@ -132,7 +133,7 @@ class GnomeTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    QCOMPARE(Platform::Desktop::current().name(), QStringLiteral("GNOME"));
+    QCOMPARE((*theDesktop->desktop).name(), QStringLiteral("GNOME"));
     QVERIFY(keys.start());
     // The shell starts in the overview, where no window has the focus.
     keys.press({0xff1b});  // Escape
@@ -260,15 +261,15 @@ class GnomeTest : public QObject {
                  {QStringLiteral("--point-size"), QStringLiteral("16"), windowText});
     QVERIFY(window.waitForReadyRead(15000));  // on screen
     QTest::qWait(400);                        // focused and painted
-    ScreenGrab::setCaptureProgramForTesting(program);
+    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), program);
     const QStringList picturesBefore = picturesUnder(QDir::homePath());
     QString text;
     try {
-      text = ScreenGrab::captureText(kind);
+      text = ScreenGrab::captureText(desktopCapture(), kind);
     } catch (const std::exception& e) {
       QFAIL(e.what());
     }
-    ScreenGrab::setCaptureProgramForTesting({});
+    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), {});
     window.kill();
     window.waitForFinished();
     QVERIFY2(wordsRight(windowText, text) >= 0.8, qPrintable(text));
@@ -288,15 +289,16 @@ class GnomeTest : public QObject {
     editor.start(QStringLiteral("zenity"), {QStringLiteral("--text-info"), QStringLiteral("--editable"),
                                             QStringLiteral("--filename=") + text.fileName()});
     QVERIFY(editor.waitForStarted());
-    QVERIFY(SelectionGrabber::isTrusted());
+    SelectionGrabber grabber(*theDesktop->desktop);
+    QVERIFY(grabber.isTrusted());
     // Focused once it is on screen; then Control-A selects its text.
     const bool selected = QTest::qWaitFor(
         [&] {
           keys.press({0xffe3, 0x61});
-          return QTest::qWaitFor([] { return SelectionGrabber::axSelectedText().has_value(); }, 300);
+          return QTest::qWaitFor([&] { return grabber.axSelectedText().has_value(); }, 300);
         },
         10000);
-    const std::optional<QString> answer = SelectionGrabber::axSelectedText();
+    const std::optional<QString> answer = grabber.axSelectedText();
     editor.kill();
     editor.waitForFinished();
     QVERIFY(selected);
@@ -309,15 +311,15 @@ class GnomeTest : public QObject {
     QProcess copy;
     copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--primary"), QStringLiteral("left behind")});
     QVERIFY(copy.waitForFinished(5000));
-    Platform::Selection& selection = Platform::Desktop::current().selection();
+    Platform::Selection& selection = (*theDesktop->desktop).selection();
     QCOMPARE(selection.frontPrimarySelection(), std::nullopt);
     QVERIFY(!selection.canPostCopyKey());
-    QVERIFY(Platform::Desktop::current().capture().support(Platform::CaptureKind::window).available);
+    QVERIFY((*theDesktop->desktop).capture().support(Platform::CaptureKind::window).available);
   }
 
   void theClipboardIsReachedWithoutFocus() {
     // No window of ours has the keyboard: Qt's clipboard sees nothing, wl-clipboard does.
-    auto* clipboard = dynamic_cast<WlClipboard*>(Platform::Desktop::current().focuslessClipboard());
+    auto* clipboard = dynamic_cast<WlClipboard*>((*theDesktop->desktop).focuslessClipboard());
     QVERIFY(clipboard);
     QVERIFY(clipboard->isNeeded());
     QProcess copy;
@@ -341,7 +343,7 @@ class GnomeTest : public QObject {
   }
 
   void anAreaSelectionRunsGnomeScreenshotAndMayBeCancelled() {
-    const CancelledCapture capture = CancelledCapture::run(QStringLiteral("gnome-screenshot"));
+    const CancelledCapture capture = CancelledCapture::run(desktopCapture(), QStringLiteral("gnome-screenshot"));
     QCOMPARE(capture.message, QStringLiteral("Capture cancelled."));
     const QStringList& got = capture.arguments;
     QCOMPARE(got.size(), 3);
@@ -386,6 +388,9 @@ int main(int argc, char** argv) {
     return file.open(QIODevice::Append) && file.write("press\n") == 6 ? 0 : 1;
   }
   QGuiApplication app(argc, argv);
+  TestApp graph;
+  theApp = &graph;
+  theDesktop = &graph;
   GnomeTest test;
   return QTest::qExec(&test, argc, argv);
 }

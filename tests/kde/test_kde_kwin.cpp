@@ -15,6 +15,7 @@
 
 #include "../capture/WordMatch.h"
 #include "../support/CancelledCapture.h"
+#include "../support/TestDesktop.h"
 #include "core/AppError.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
@@ -44,17 +45,18 @@ class KdeKWinTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    QCOMPARE(Platform::Desktop::current().name(), QStringLiteral("KDE Plasma"));
+    QCOMPARE((*theDesktop->desktop).name(), QStringLiteral("KDE Plasma"));
     if (QStandardPaths::findExecutable(QStringLiteral("spectacle")).isEmpty())
       QSKIP("spectacle is not installed (kde-spectacle)");
   }
 
   void theHotKeyRegistersWithKWinsShortcutDaemon() {
     int runs = 0;
-    QCOMPARE(Platform::Desktop::current().globalKey().registerKey(
-                 HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [&] { ++runs; }),
+    QCOMPARE((*theDesktop->desktop)
+                 .globalKey()
+                 .registerKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [&] { ++runs; }),
              Platform::GlobalKey::Status::registered);
-    QCOMPARE(Platform::Desktop::current().globalKey().shortcutText(), QStringLiteral("Ctrl+Alt+S"));
+    QCOMPARE((*theDesktop->desktop).globalKey().shortcutText(), QStringLiteral("Ctrl+Alt+S"));
     QDBusMessage press = QDBusMessage::createMethodCall(
         QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/brevio"),
         QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"));
@@ -72,9 +74,9 @@ class KdeKWinTest : public QObject {
   void spectacleReadsTheFrontWindowAndTheScreen() {
     QFETCH(ScreenGrab::Kind, kind);
     if (!kwinOffersScreenshots()) {
-      QVERIFY(!ScreenGrab::isAvailable(kind));
+      QVERIFY(!ScreenGrab::isAvailable(desktopCapture(), kind));
       try {
-        ScreenGrab::captureText(kind);
+        ScreenGrab::captureText(desktopCapture(), kind);
         QFAIL("a capture without KWin's screenshots gave a text");
       } catch (const AppError& e) {
         QCOMPARE(QString::fromUtf8(e.what()), Platform::DesktopTexts::kwinTakesNoScreenshots());
@@ -90,7 +92,7 @@ class KdeKWinTest : public QObject {
     QTest::qWait(400);  // activated and painted
     QString text;
     try {
-      text = ScreenGrab::captureText(kind);
+      text = ScreenGrab::captureText(desktopCapture(), kind);
     } catch (const std::exception& e) {
       QFAIL(e.what());
     }
@@ -101,7 +103,7 @@ class KdeKWinTest : public QObject {
   }
 
   void anAreaSelectionRunsSpectacleAndMayBeCancelled() {
-    const CancelledCapture capture = CancelledCapture::run(QStringLiteral("spectacle"));
+    const CancelledCapture capture = CancelledCapture::run(desktopCapture(), QStringLiteral("spectacle"));
     QCOMPARE(capture.message, QStringLiteral("Capture cancelled."));
     const QStringList& got = capture.arguments;
     QCOMPARE(got.mid(0, 4), (QStringList{"-b", "-n", "-r", "-o"}));
@@ -121,5 +123,5 @@ class KdeKWinTest : public QObject {
   }
 };
 
-QTEST_MAIN(KdeKWinTest)
+BREVIO_DESKTOP_TEST_MAIN(KdeKWinTest)
 #include "test_kde_kwin.moc"

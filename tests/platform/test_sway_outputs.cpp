@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../support/TestDesktop.h"
 #include "core/AppError.h"
 #include "platform/Desktop.h"
 
@@ -57,7 +58,7 @@ class TestSwayOutputs : public QObject {
     QCOMPARE(swaymsg(self + QStringLiteral(" focus")), 0);
     QTest::qWait(300);
 
-    Platform::Capture& capture = Platform::Desktop::current().capture();
+    Platform::Capture& capture = desktopCapture();
     const auto target = capture.target(Platform::CaptureKind::screen);
     QVERIFY(target);
     QCOMPARE(target->output, output);
@@ -96,7 +97,7 @@ class TestSwayOutputs : public QObject {
     QString got;
     const QString picture = dir.filePath(QStringLiteral("area.png"));
     try {
-      Platform::Desktop::current().capture().take(Platform::CaptureKind::area, {}, picture, nullptr);
+      desktopCapture().take(Platform::CaptureKind::area, {}, picture, nullptr);
     } catch (const AppError& error) {
       got = error.message;
     }
@@ -106,5 +107,5 @@ class TestSwayOutputs : public QObject {
   }
 };
 
-QTEST_MAIN(TestSwayOutputs)
+BREVIO_DESKTOP_TEST_MAIN(TestSwayOutputs)
 #include "test_sway_outputs.moc"

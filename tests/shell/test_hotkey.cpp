@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "OtherClient.h"
+#include "TestDesktop.h"
 #include "platform/HotKey.h"
 
 namespace {
@@ -52,7 +53,8 @@ class HotKeyTest : public QObject {
   int fired = 0;
 
   HotKey::Status registerCounting() {
-    return HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [this] { ++fired; });
+    return HotKey::registerHotKey(theDesktop->desktop->globalKey(), HotKey::keySymS,
+                                  HotKey::controlMask | HotKey::altMask, [this] { ++fired; });
   }
 
  private Q_SLOTS:
@@ -134,9 +136,11 @@ class HotKeyTest : public QObject {
 
   void aLaterRegistrationReplacesTheAction() {
     int first = 0, second = 0;
-    QCOMPARE(HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [&] { ++first; }),
+    QCOMPARE(HotKey::registerHotKey(theDesktop->desktop->globalKey(), HotKey::keySymS,
+                                    HotKey::controlMask | HotKey::altMask, [&] { ++first; }),
              HotKey::Status::registered);
-    QCOMPARE(HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::altMask, [&] { ++second; }),
+    QCOMPARE(HotKey::registerHotKey(theDesktop->desktop->globalKey(), HotKey::keySymS,
+                                    HotKey::controlMask | HotKey::altMask, [&] { ++second; }),
              HotKey::Status::registered);
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
     QTRY_COMPARE(second, 1);
@@ -146,7 +150,8 @@ class HotKeyTest : public QObject {
 
   void aCombinationHeldByAnotherClientStaysSilent() {
     // Our earlier grabs go first, so the other client can take the combination.
-    QCOMPARE(HotKey::registerHotKey(HotKey::keySymS, HotKey::controlMask | HotKey::shiftMask, [] {}),
+    QCOMPARE(HotKey::registerHotKey(theDesktop->desktop->globalKey(), HotKey::keySymS,
+                                    HotKey::controlMask | HotKey::shiftMask, [] {}),
              HotKey::Status::registered);
     auto other = std::make_unique<OtherClient>();
     QVERIFY(other->connected());
@@ -173,5 +178,5 @@ class HotKeyTest : public QObject {
   }
 };
 
-QTEST_MAIN(HotKeyTest)
+BREVIO_DESKTOP_TEST_MAIN(HotKeyTest)
 #include "test_hotkey.moc"

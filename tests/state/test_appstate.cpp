@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "Processors.h"
+#include "TestApp.h"
 #include "core/AppError.h"
 #include "core/Text.h"
 #include "model/ModelManager.h"
@@ -52,14 +53,16 @@ class TestAppState : public QObject {
     QVERIFY(limitProcessors(2));
     // The shared model manager decides readiness once, from the file's existence.
     QVERIFY(QFile::copy(QStringLiteral(BREVIO_TEST_MODELS "/answer.gguf"), ModelManager::modelPath()));
-    QCOMPARE(ModelManager::shared().kind(), ModelManager::Kind::ready);
+    // The graph's model manager was made before the file was there, as at a first start.
+    QCOMPARE(ModelManager(ModelManager::defaultURL()).kind(), ModelManager::Kind::ready);
+    theApp->models.setState(ModelManager::State::ready());
   }
-  // The shared state lives to the process's end, as in the application, which joins
-  // its summary workers at Quit.
-  void cleanupTestCase() { AppState::shared().shutDown(); }
+  // The graph's state lives to the process's end, as in the application, which joins
+  // every job at Quit.
+  void cleanupTestCase() { theApp->jobs.shutDown(); }
 
   void summarizesWithTheRealEngine() {
-    AppState& state = AppState::shared();
+    AppState& state = theApp->state;
     QSignalSpy outputs(&state, &AppState::outputChanged);
     state.setSource(QStringLiteral("a\r\n\r\n\r\n\r\nb"), QStringLiteral("Clipboard"));
     QCOMPARE(state.sourceText(), QStringLiteral("a\n\nb"));
@@ -88,7 +91,7 @@ class TestAppState : public QObject {
   void errorClearsWithAnotherSourceOrTab() {
     QFETCH(int, change);
     QFETCH(bool, kept);
-    AppState state;
+    TestState state(*theApp);
     state.setSourceText(QStringLiteral("text"));
     state.setErrorMessage(QStringLiteral("Failed."));
     switch (change) {
@@ -118,12 +121,12 @@ class TestAppState : public QObject {
   // load runs while the source is read; the summary then finds it loaded.
   // Idle, the model is freed after the keep-alive.
   void theModelLoadsWhileTheSourceIsRead() {
-    LlamaEngine& engine = LlamaEngine::shared();
+    LlamaEngine& engine = theApp->engine;
     engine.setKeepAlive(std::chrono::milliseconds(300));
     QTRY_VERIFY_WITH_TIMEOUT(!engine.isLoaded(), 10000);
-    AppState& state = AppState::shared();
+    AppState& state = theApp->state;
     std::atomic<bool> loadedDuringTheRead{false};
-    state.readSource(QStringLiteral("Reading…"), QStringLiteral("Document"), [&] {
+    state.readSource(QStringLiteral("Reading…"), QStringLiteral("Document"), [&](const CancelTokenPtr&) {
       QElapsedTimer waited;
       waited.start();
       while (!engine.isLoaded() && waited.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -157,13 +160,13 @@ class TestAppState : public QObject {
     QFETCH(QString, message);
     ModelManager::State states[] = {ModelManager::State::downloading(0.3), ModelManager::State::failed("x"),
                                     ModelManager::State::idle(), ModelManager::State::ready()};
-    ModelManager::shared().setState(states[model]);
-    AppState state;
+    theApp->models.setState(states[model]);
+    TestState state(*theApp);
     state.setSourceText(source);
     state.setOutput(QStringLiteral("earlier"));
     state.setStatus(QStringLiteral("busy"));
     state.summarize();
-    ModelManager::shared().setState(ModelManager::State::ready());
+    theApp->models.setState(ModelManager::State::ready());
     QCOMPARE(state.errorMessage(), message);
     QCOMPARE(state.output(), QStringLiteral("earlier"));
     QCOMPARE(state.status(), QStringLiteral("busy"));
@@ -172,11 +175,11 @@ class TestAppState : public QObject {
   }
 
   void sourceHandedOverBeforeTheModelIsReadyEndsTheBusyState() {
-    ModelManager::shared().setState(ModelManager::State::downloading(0.5));
-    AppState state;
+    theApp->models.setState(ModelManager::State::downloading(0.5));
+    TestState state(*theApp);
     state.beginSourceAction(QStringLiteral("Fetching page…"));
     state.setSource(QStringLiteral("Page text"), QStringLiteral("example.org"));
-    ModelManager::shared().setState(ModelManager::State::ready());
+    theApp->models.setState(ModelManager::State::ready());
     QCOMPARE(state.errorMessage(), QStringLiteral("The language model is still downloading."));
     QCOMPARE(state.sourceText(), QStringLiteral("Page text"));
     QCOMPARE(state.sourceLabel(), QStringLiteral("example.org"));
@@ -185,7 +188,7 @@ class TestAppState : public QObject {
   }
 
   void supersededRequestNeverReachesTheFields() {
-    AppState state;
+    TestState state(*theApp);
     Gate gate;
     std::atomic<int> call{0};
     std::atomic<bool> firstSawCancel{false};
@@ -219,7 +222,7 @@ class TestAppState : public QObject {
   }
 
   void stopKeepsThePartialAnswer() {
-    AppState state;
+    TestState state(*theApp);
     state.setGenerate([&](const QString&, const QString&, const QString&, int, const CancelTokenPtr& token,
                           const Brevio::Update& onUpdate) -> QString {
       onUpdate(QStringLiteral("partial"));
@@ -245,7 +248,7 @@ class TestAppState : public QObject {
   // Each tab holds its own source: another tab's text is never what Summarize runs,
   // and a read ending after the user moved on waits in the tab it was read for.
   void summarizeBelongsToTheShownTab() {
-    AppState state;
+    TestState state(*theApp);
     std::atomic<int> calls{0};
     state.setGenerate([&](const QString&, const QString&, const QString&, int, const CancelTokenPtr&,
                           const Brevio::Update&) {
@@ -266,7 +269,7 @@ class TestAppState : public QObject {
     // A read on the Document tab that ends while the Clipboard tab is shown.
     state.setTab(AppState::Tab::document);
     Gate gate;
-    state.readSource(QStringLiteral("Reading report.txt…"), QStringLiteral("report.txt"), [&gate] {
+    state.readSource(QStringLiteral("Reading report.txt…"), QStringLiteral("report.txt"), [&gate](const CancelTokenPtr&) {
       gate.wait();
       return QStringLiteral("Report words");
     });
@@ -286,7 +289,7 @@ class TestAppState : public QObject {
   // Stop before any of the summary came (the model still reading), or during a source
   // read: "Stopped.", not a silent blank; the next request takes the word away.
   void stopBeforeAnyOutputSaysStopped() {
-    AppState state;
+    TestState state(*theApp);
     std::atomic<bool> entered{false};
     state.setGenerate([&](const QString&, const QString&, const QString&, int, const CancelTokenPtr& token,
                           const Brevio::Update&) -> QString {
@@ -312,8 +315,8 @@ class TestAppState : public QObject {
     QTRY_COMPARE(state.output(), QStringLiteral("done"));
     QVERIFY(!state.outputShortened());
 
-    state.readSource(QStringLiteral("Reading…"), QStringLiteral("Slow"), [](const CancelToken& token) {
-      while (!token.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state.readSource(QStringLiteral("Reading…"), QStringLiteral("Slow"), [](const CancelTokenPtr& token) {
+      while (!token->isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return QString();
     });
     state.stop();
@@ -330,7 +333,7 @@ class TestAppState : public QObject {
 #endif
     LlamaEngine engine;
     const QString slow = QStringLiteral(BREVIO_TEST_MODELS "/slow.gguf");
-    AppState state;
+    TestState state(*theApp);
     state.setGenerate([&](const QString&, const QString& system, const QString& user, int maxTokens,
                           const CancelTokenPtr& token, const Brevio::Update& onUpdate) {
       return engine.generate(slow, system, user, maxTokens, token, onUpdate);
@@ -346,10 +349,10 @@ class TestAppState : public QObject {
     QVERIFY(state.summarize());
     QTRY_COMPARE(state.status(), QStringLiteral("Summarizing…"));
     QTest::qWait(200);  // inside the prompt's evaluation
-    QCOMPARE(state.runningWorkers(), size_t(1));
+    QCOMPARE(state.runningJobs(), size_t(1));
     state.stop();
     QVERIFY(!state.isWorking());
-    QTRY_COMPARE_WITH_TIMEOUT(state.runningWorkers(), size_t(0), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(state.runningJobs(), size_t(0), 60000);
     QVERIFY(engine.lastStats().promptAborted);  // ended part-way, not after the whole prompt
     settle();
     QCOMPARE(state.output(), QString());
@@ -365,7 +368,7 @@ class TestAppState : public QObject {
   void aStateGoneMidRequestIsNeverTouched() {
     std::atomic<bool> entered{false}, posted{false};
     {
-      AppState state;
+      TestState state(*theApp);
       state.setGenerate([&](const QString&, const QString&, const QString&, int, const CancelTokenPtr& token,
                             const Brevio::Update& onUpdate) -> QString {
         entered = true;
@@ -377,13 +380,13 @@ class TestAppState : public QObject {
       state.setSourceText(QStringLiteral("text"));
       QVERIFY(state.summarize());
       QTRY_VERIFY(entered);
-    }  // cancels and waits for the worker
-    QVERIFY(posted);
+    }  // cancels its request; the job owner still runs the job
+    QTRY_VERIFY(posted);
     settle();  // the posted writes run now, against nothing
   }
 
   void stopWithoutARequest() {
-    AppState state;
+    TestState state(*theApp);
     state.stop();
     QVERIFY(!state.isWorking());
     QCOMPARE(state.status(), QString());
@@ -391,7 +394,7 @@ class TestAppState : public QObject {
   }
 
   void errorsBecomeTheMessage() {
-    AppState state;
+    TestState state(*theApp);
     state.setGenerate([](const QString&, const QString&, const QString&, int, const CancelTokenPtr&,
                          const Brevio::Update& onUpdate) -> QString {
       onUpdate(QStringLiteral("so far"));
@@ -411,7 +414,7 @@ class TestAppState : public QObject {
   }
 
   void finalAnswerIsTrimmed() {
-    AppState state;
+    TestState state(*theApp);
     QStringList seen;
     connect(&state, &AppState::outputChanged, this, [&] { seen.append(state.output()); });
     state.setGenerate(
@@ -426,7 +429,7 @@ class TestAppState : public QObject {
   }
 
   void requestUsesTheSettingsAtItsStart() {
-    AppState state;
+    TestState state(*theApp);
     Gate gate;
     QString user;
     int budget = 0;
@@ -454,7 +457,7 @@ class TestAppState : public QObject {
   // final pass, and a new source drops them. The window says how much of a
   // sampled text the summary covers.
   void sectionNotesStayWithTheSource() {
-    AppState state;
+    TestState state(*theApp);
     std::atomic<int> calls{0};
     state.setGenerate([&](auto&&...) {
       ++calls;
@@ -483,7 +486,7 @@ class TestAppState : public QObject {
   }
 
   void refusalWhileRunningLeavesTheRunAlone() {
-    AppState state;
+    TestState state(*theApp);
     Gate gate;
     state.setGenerate([&](auto&&...) {
       gate.wait();
@@ -501,7 +504,7 @@ class TestAppState : public QObject {
   }
 
   void emptySourceReportsItsLabel() {
-    AppState state;
+    TestState state(*theApp);
     state.setSourceText(QStringLiteral("kept"));
     state.setStatus(QStringLiteral("Reading notes.txt…"));
     state.setIsWorking(true);
@@ -546,7 +549,7 @@ class TestAppState : public QObject {
   }
 
   void newerToastSurvivesTheOlderTimer() {
-    AppState state;
+    TestState state(*theApp);
     state.flash(QStringLiteral("A"));
     QTest::qWait(1000);
     state.flash(QStringLiteral("B"));
@@ -557,7 +560,7 @@ class TestAppState : public QObject {
   }
 
   void repeatedToastIsClearedByTheEarlierTimer() {
-    AppState state;
+    TestState state(*theApp);
     state.flash(QStringLiteral("Markdown copied"));
     QTest::qWait(1000);
     state.flash(QStringLiteral("Markdown copied"));
@@ -571,5 +574,5 @@ class TestAppState : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestAppState)
+BREVIO_TEST_MAIN(TestAppState)
 #include "test_appstate.moc"

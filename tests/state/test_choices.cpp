@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "TestApp.h"
 #include "state/AppState.h"
 #include "state/Choices.h"
 
@@ -30,7 +31,7 @@ class TestChoices : public QObject {
     QFETCH(double, length);
     QFETCH(AppState::Tab, tab);
     {
-      AppState before;
+      TestState before(*theApp);
       Choices::keep(before);
       before.setMode(mode);
       before.setLength(length);
@@ -38,7 +39,7 @@ class TestChoices : public QObject {
       before.setSourceText(QStringLiteral("Confidential quarterly figures"));
       before.setUrlString(QStringLiteral("https://example.com/private"));
     }
-    AppState after;
+    TestState after(*theApp);
     Choices::keep(after);
     QCOMPARE(after.mode(), mode);
     QCOMPARE(after.lengthValue(), AppState::lengthValue(length));
@@ -50,7 +51,7 @@ class TestChoices : public QObject {
   }
 
   void nothingStoredKeepsTheDefaults() {
-    AppState state;
+    TestState state(*theApp);
     Choices::keep(state);
     QCOMPARE(state.mode(), Brevio::SummaryMode::bullets);
     QCOMPARE(state.lengthValue(), Brevio::SummaryLength::balanced);
@@ -65,18 +66,18 @@ class TestChoices : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[summary]\nstyle=poetry\nlength=detailed\n[window]\ntab=42\n\x01\xff garbage line\n");
     file.close();
-    AppState state;
+    TestState state(*theApp);
     Choices::keep(state);
     QCOMPARE(state.mode(), Brevio::SummaryMode::bullets);
     QCOMPARE(state.lengthValue(), Brevio::SummaryLength::detailed);
     QCOMPARE(state.tab(), AppState::Tab::clipboard);
     state.setMode(Brevio::SummaryMode::actions);
-    AppState after;
+    TestState after(*theApp);
     Choices::keep(after);
     QCOMPARE(after.mode(), Brevio::SummaryMode::actions);
     QCOMPARE(after.lengthValue(), Brevio::SummaryLength::detailed);
   }
 };
 
-QTEST_GUILESS_MAIN(TestChoices)
+BREVIO_TEST_MAIN(TestChoices)
 #include "test_choices.moc"

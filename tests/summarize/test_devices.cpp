@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "Processors.h"
+#include "TestApp.h"
 #include "state/AppState.h"
 #include "summarize/Brevio.h"
 #include "summarize/Devices.h"
@@ -97,10 +98,11 @@ class TestDevices : public QObject {
   }
 
   void theBadgeAndTheCommandNameTheDevice() {
-    AppState& state = AppState::shared();
+    TestApp app;
+    AppState& state = app.state;
     QCOMPARE(state.deviceText(), QStringLiteral("The model runs on this computer."));
-    LlamaEngine::shared().generate(model(QStringLiteral("answer")), Brevio::systemMessage, QStringLiteral("x"), 1,
-                                   std::make_shared<CancelToken>(), [](const QString&) {});
+    app.engine.generate(model(QStringLiteral("answer")), Brevio::systemMessage, QStringLiteral("x"), 1,
+                        std::make_shared<CancelToken>(), [](const QString&) {});
     QTRY_COMPARE(state.deviceText(), QStringLiteral("The model runs on this computer, on %1.").arg(expectedRunsOn()));
 
     QProcess cli;

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "core/AppError.h"
+#include "platform/Desktop.h"
 #include "sources/ScreenGrab.h"
 
 // An area capture whose tool is a stand-in named `tool` that writes no picture, as a
@@ -14,7 +15,7 @@ struct CancelledCapture {
   QString message;
   QStringList arguments;
 
-  static CancelledCapture run(const QString& tool) {
+  static CancelledCapture run(Platform::Capture& capture, const QString& tool) {
     CancelledCapture result;
     QTemporaryDir dir;
     const QString stub = dir.filePath(tool);
@@ -25,13 +26,13 @@ struct CancelledCapture {
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    ScreenGrab::setCaptureProgramForTesting(stub);
+    ScreenGrab::setCaptureProgramForTesting(capture, stub);
     try {
-      ScreenGrab::captureText(ScreenGrab::Kind::selection);
+      ScreenGrab::captureText(capture, ScreenGrab::Kind::selection);
     } catch (const AppError& e) {
       result.message = e.message;
     }
-    ScreenGrab::setCaptureProgramForTesting({});
+    ScreenGrab::setCaptureProgramForTesting(capture, {});
     QFile arguments(log);
     if (arguments.open(QIODevice::ReadOnly))
       result.arguments = QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts);

@@ -9,11 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestApp.h"
 #include "platform/CaptureRun.h"
 #include "sources/ScreenGrab.h"
 #include "state/AppState.h"
 
-// An area pick whose tool is a stand-in named `tool` that waits for ever, as an area
+// On the graph of the test (theApp). An area pick whose tool is a stand-in named `tool` that waits for ever, as an area
 // picker does when another screenshot took the screen from it. Each case starts the pick
 // through the state object, ends it one way, and checks that the tool is gone, the
 // "selecting area" state is off and the window's buttons are free again.
@@ -49,11 +50,13 @@ class WaitingCapture {
 
   // Runs one case; an empty text when all went as it should, else what did not.
   QString run(Ending ending) {
-    ScreenGrab::setCaptureProgramForTesting(stub);
+    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), stub);
     QFile::remove(pidFile);
     QString fault;
     {
-      AppState state;
+      // Jobs of its own: Quit ends them for good.
+      Jobs jobs;
+      AppState state(*theApp->desktop, theApp->models, theApp->engine, jobs);
       state.setSourceText(QStringLiteral("Earlier text"));
       if (ending == Ending::deadline) CaptureRun::setAreaDeadlineForTesting(800);
       state.capture(ScreenGrab::Kind::selection);
@@ -72,7 +75,7 @@ class WaitingCapture {
           if (!second) fault = QStringLiteral("the new request's tool never ran");
           break;
         case Ending::quit:
-          state.shutDown();  // returns once the read has ended
+          jobs.shutDown();  // returns once the read has ended
           if (alive(pid)) fault = QStringLiteral("the tool outlived Quit");
           break;
         case Ending::deadline:
@@ -101,7 +104,7 @@ class WaitingCapture {
         fault = QStringLiteral("an ended pick shows ") + state.errorMessage();
     }
     CaptureRun::setAreaDeadlineForTesting(0);
-    ScreenGrab::setCaptureProgramForTesting({});
+    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), {});
     return fault;
   }
 

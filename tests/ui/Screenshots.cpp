@@ -227,8 +227,8 @@ int main(int argc, char** argv) {
     Theme::apply(dark);
     for (const Shot& shot : shots) {
       ViewHarness::resetAppState();
-      ModelManager::shared().setState(ModelManager::State::idle());
-      shot.set(AppState::shared(), ModelManager::shared());
+      ViewHarness::models().setState(ModelManager::State::idle());
+      shot.set(ViewHarness::state(), ViewHarness::models());
       auto window = ViewHarness::createPopover();
       if (!window) {
         err << "could not load the popover for " << shot.name << "\n";

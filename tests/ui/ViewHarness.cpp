@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "TestApp.h"
 #include "model/ModelManager.h"
 #include "state/AppState.h"
 #include "ui/Popover.h"
@@ -19,10 +20,21 @@ void configureBeforeApplication() {
   QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
-void setUp() { Ui::setUp(); }
+namespace {
+TestApp* graph = nullptr;
+}  // namespace
+
+void setUp() {
+  Ui::setUp();
+  graph = new TestApp();
+  qAddPostRoutine([] { delete std::exchange(graph, nullptr); });
+}
+
+AppState& state() { return graph->state; }
+ModelManager& models() { return graph->models; }
 
 std::unique_ptr<QQuickWindow> createPopover() {
-  std::unique_ptr<QQuickWindow> window(Ui::createPopoverWindow());
+  std::unique_ptr<QQuickWindow> window(Ui::createPopoverWindow(state(), models()));
   if (!window) return nullptr;
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
@@ -38,9 +50,7 @@ QQuickItem* findIn(QQuickItem* item, const QString& name) {
 }
 }  // namespace
 
-QQuickItem* find(QQuickWindow* window, const QString& objectName) {
-  return findIn(window->contentItem(), objectName);
-}
+QQuickItem* find(QQuickWindow* window, const QString& objectName) { return findIn(window->contentItem(), objectName); }
 
 bool shown(QQuickItem* item) {
   for (QQuickItem* i = item; i; i = i->parentItem())
@@ -70,9 +80,8 @@ struct ModelStandIn::Gate {
 };
 
 ModelStandIn::ModelStandIn() : calls(std::make_shared<std::atomic<int>>(0)), gate(std::make_shared<Gate>()) {
-  AppState::shared().setGenerate([calls = calls, gate = gate](const QString&, const QString&, const QString&, int,
-                                                               const CancelTokenPtr& token,
-                                                               const Brevio::Update& onUpdate) {
+  state().setGenerate([calls = calls, gate = gate](const QString&, const QString&, const QString&, int,
+                                                   const CancelTokenPtr& token, const Brevio::Update& onUpdate) {
     ++*calls;
     onUpdate(QStringLiteral("- A fresh"));
     std::unique_lock lock(gate->mutex);
@@ -83,8 +92,8 @@ ModelStandIn::ModelStandIn() : calls(std::make_shared<std::atomic<int>>(0)), gat
 
 ModelStandIn::~ModelStandIn() {
   release();
-  AppState::shared().stop();
-  AppState::shared().setGenerate({});
+  state().stop();
+  state().setGenerate({});
 }
 
 void ModelStandIn::hold() {
@@ -101,7 +110,7 @@ void ModelStandIn::release() {
 }
 
 void resetAppState() {
-  AppState& state = AppState::shared();
+  AppState& state = ViewHarness::state();
   state.stop();
   state.setTab(AppState::Tab::clipboard);
   state.setSourceText(QString(u""_qs));

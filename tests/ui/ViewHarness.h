@@ -8,14 +8,21 @@
 #include <atomic>
 #include <memory>
 
+class AppState;
+class ModelManager;
+
 // Drives the popover's QML views offscreen: one window showing ContentView,
 // items found by object name, clicks, and the state objects put into a state.
 namespace ViewHarness {
 
 // Before the application object: the software renderer, so grabs work offscreen.
 void configureBeforeApplication();
-// After it: the style and the icon theme.
+// After it: the style, the icon theme and the application's objects (gone with the
+// application object).
 void setUp();
+// The objects setUp() made, as main() makes them; the views bind to these.
+AppState& state();
+ModelManager& models();
 
 // A shown, exposed popover window with the root view loaded.
 std::unique_ptr<QQuickWindow> createPopover();

@@ -46,6 +46,9 @@ class FakeSettings : public QObject {
 class TestColorScheme : public QObject {
   Q_OBJECT
 
+  // The application's scheme: the colours follow it from the first test that starts it on.
+  ColorScheme scheme;
+
   QDBusConnection portal = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
   FakeSettings fake;
 
@@ -92,7 +95,7 @@ class TestColorScheme : public QObject {
     Ui::setUp();
     Theme theme;
     QVERIFY(!theme.dark());
-    Ui::followDesktopTheme();
+    Ui::followDesktopTheme(scheme);
     QTRY_VERIFY(theme.dark());
     QCOMPARE(fake.reads, 1);
 

@@ -15,7 +15,7 @@ class TestKeyboard : public QObject {
 
   std::unique_ptr<QQuickWindow> window;
   std::unique_ptr<ModelStandIn> model;
-  AppState& state = AppState::shared();
+  AppState& state = ViewHarness::state();
 
   QQuickItem* item(const QString& name) { return find(window.get(), name); }
   QString focused() {
@@ -41,7 +41,7 @@ class TestKeyboard : public QObject {
  private Q_SLOTS:
   void init() {
     resetAppState();
-    ModelManager::shared().setState(ModelManager::State::ready());
+    ViewHarness::models().setState(ModelManager::State::ready());
     model = std::make_unique<ModelStandIn>();
     window = createPopover();
     QVERIFY(window);

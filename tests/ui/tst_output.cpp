@@ -14,7 +14,7 @@ class TestOutput : public QObject {
   Q_OBJECT
 
   std::unique_ptr<QQuickWindow> window;
-  AppState& state = AppState::shared();
+  AppState& state = ViewHarness::state();
 
   QQuickItem* item(const QString& name) { return find(window.get(), name); }
   QQuickItem* flick() { return item(QStringLiteral("outputScroll"))->property("contentItem").value<QQuickItem*>(); }
@@ -41,7 +41,7 @@ class TestOutput : public QObject {
  private Q_SLOTS:
   void init() {
     resetAppState();
-    ModelManager::shared().setState(ModelManager::State::ready());
+    ViewHarness::models().setState(ModelManager::State::ready());
     window = createPopover();
     QVERIFY(window);
     state.setSourceText(QStringLiteral("Some text"));

@@ -37,13 +37,13 @@ class TestSetupViews : public QObject {
  private Q_SLOTS:
   void init() {
     resetAppState();
-    ModelManager::shared().setState(State::idle());
+    ViewHarness::models().setState(State::idle());
     window = createPopover();
     QVERIFY(window);
   }
   void cleanup() {
     window.reset();
-    ModelManager::shared().setState(State::idle());
+    ViewHarness::models().setState(State::idle());
   }
 
   void setupViewState_data() {
@@ -76,7 +76,7 @@ class TestSetupViews : public QObject {
     QFETCH(bool, download);
     QFETCH(QString, words);
 
-    ModelManager::shared().setState(state);
+    ViewHarness::models().setState(state);
     QTRY_VERIFY(isShown("modelSetupView"));
     QTRY_VERIFY(!item("mainView"));
     QVERIFY(isShown("setupIcon"));
@@ -104,7 +104,7 @@ class TestSetupViews : public QObject {
     const QString message = QStringLiteral(
         "The model could not be downloaded: <b>the server</b> did not answer within sixty seconds, so the partial "
         "file was removed. Check the network connection and try again.");
-    ModelManager::shared().setState(State::failed(message));
+    ViewHarness::models().setState(State::failed(message));
     QQuickItem* label = item("failureMessage");
     QVERIFY(shown(label));
     QCOMPARE(text(label), message);
@@ -120,9 +120,9 @@ class TestSetupViews : public QObject {
   // Retry hands over to the download, which reports downloading at 0.0 at once:
   // the message and the button give way to the bar at 0%.
   void retryTurnsIntoTheBarAtZero() {
-    ModelManager::shared().setState(State::failed(QStringLiteral("Download failed (HTTP 500).")));
+    ViewHarness::models().setState(State::failed(QStringLiteral("Download failed (HTTP 500).")));
     QVERIFY(shown(item("retry")));
-    ModelManager::shared().setState(State::downloading(0.0));
+    ViewHarness::models().setState(State::downloading(0.0));
     QVERIFY(!isShown("retry"));
     QVERIFY(!isShown("failureMessage"));
     QVERIFY(isShown("progressBar"));
@@ -130,20 +130,20 @@ class TestSetupViews : public QObject {
   }
 
   void rootFollowsReadiness() {
-    ModelManager::shared().setState(State::downloading(0.5));
+    ViewHarness::models().setState(State::downloading(0.5));
     QTRY_VERIFY(isShown("modelSetupView"));
     QTRY_VERIFY(!item("mainView"));
-    ModelManager::shared().setState(State::ready());
+    ViewHarness::models().setState(State::ready());
     QTRY_VERIFY(isShown("mainView"));
     QTRY_VERIFY(!item("modelSetupView"));
-    ModelManager::shared().setState(State::failed(QStringLiteral("Download failed (HTTP 0).")));
+    ViewHarness::models().setState(State::failed(QStringLiteral("Download failed (HTTP 0).")));
     QTRY_VERIFY(isShown("modelSetupView"));
     QTRY_VERIFY(!item("mainView"));
   }
 
   void rootIsFixedSizeWithHeaderAndFooter() {
     for (State state : {State::idle(), State::ready()}) {
-      ModelManager::shared().setState(state);
+      ViewHarness::models().setState(state);
       QQuickItem* root = item("contentView");
       QCOMPARE(root->width(), 460.0);
       QCOMPARE(root->height(), 640.0);
@@ -155,12 +155,12 @@ class TestSetupViews : public QObject {
 
   // Hovering the "On-device" badge tells which device runs the model, once a load has chosen it.
   void badgeTellsWhichDeviceRunsTheModel() {
-    ModelManager::shared().setState(State::ready());
+    ViewHarness::models().setState(State::ready());
     QQuickItem* badge = item("deviceBadge");
     QVERIFY(shown(badge));
     QTest::mouseMove(window.get(), badge->mapToScene(QPointF(badge->width() / 2, badge->height() / 2)).toPoint());
     QTRY_VERIFY(showsText(QStringLiteral("The model runs on this computer.")));
-    AppState::shared().setDevice(QStringLiteral("the GPU AMD Radeon RX 7600 (Vulkan)"));
+    ViewHarness::state().setDevice(QStringLiteral("the GPU AMD Radeon RX 7600 (Vulkan)"));
     QTRY_VERIFY(showsText(QStringLiteral("The model runs on this computer, on the GPU AMD Radeon RX 7600 (Vulkan).")));
     QTest::mouseMove(window.get(), QPoint(20, 300));
     QTRY_VERIFY(!showsText(QStringLiteral("The model runs on this computer, on the GPU AMD Radeon RX 7600 (Vulkan).")));
@@ -172,7 +172,7 @@ class TestSetupViews : public QObject {
     // The popover quits the application; here only the request is observed.
     QObject::disconnect(engine, &QQmlEngine::quit, qApp, nullptr);
     QSignalSpy quit(engine, &QQmlEngine::quit);
-    ModelManager::shared().setState(State::downloading(0.3));
+    ViewHarness::models().setState(State::downloading(0.3));
     click(window.get(), item("quit"));
     QCOMPARE(quit.count(), 1);
   }
@@ -191,9 +191,8 @@ class TestSetupViews : public QObject {
             inAdwaita = true;
       QVERIFY2(inAdwaita, qPrintable(name));
       QSize size;
-      const QPixmap pixmap =
-          provider.requestPixmap(QString::fromLatin1(entry.systemName) + QStringLiteral("?color=ff3584e4"), &size,
-                                 QSize(24, 24));
+      const QPixmap pixmap = provider.requestPixmap(
+          QString::fromLatin1(entry.systemName) + QStringLiteral("?color=ff3584e4"), &size, QSize(24, 24));
       QVERIFY2(!pixmap.isNull(), entry.systemName);
       QCOMPARE(size, QSize(24, 24));
     }

@@ -10,6 +10,7 @@
 
 #include "HttpServer.h"
 #include "Processors.h"
+#include "TestApp.h"
 #include "core/AppError.h"
 #include "model/ModelManager.h"
 #include "sources/HTMLText.h"
@@ -217,8 +218,9 @@ class TestWebFetch : public QObject {
   // The action: progress first, then the page becomes the source under the
   // address exactly as typed, and the summary starts.
   void fetchActionSetsTheSource() {
-    AppState state;
-    ModelManager::shared().setState(ModelManager::State::ready());
+    TestApp app;
+    AppState& state = app.state;
+    app.models.setState(ModelManager::State::ready());
     state.setGenerate([](auto&&...) { return QStringLiteral("The summary."); });
     const QString typed = u"  "_qs + server.url("/page") + u" "_qs;
     state.setUrlString(typed);
@@ -246,7 +248,8 @@ class TestWebFetch : public QObject {
   void fetchActionFailureKeepsWhatWasShown() {
     QFETCH(QString, typed);
     QFETCH(QString, message);
-    AppState state;
+    TestApp app;
+    AppState& state = app.state;
     state.setSourceText(QStringLiteral("Earlier text"));
     state.setSourceLabel(QStringLiteral("Earlier label"));
     state.setOutput(QStringLiteral("Earlier summary"));

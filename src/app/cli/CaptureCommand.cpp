@@ -1,5 +1,7 @@
 #include "app/cli/Cli.h"
 #include "core/AppError.h"
+#include "core/Jobs.h"
+#include "platform/Desktop.h"
 #include "sources/OCR.h"
 #include "sources/ScreenGrab.h"
 #include "summarize/Brevio.h"
@@ -21,7 +23,9 @@ int capture(const QStringList& args) {
     return 2;
   }
   try {
-    const QString text = Brevio::normalize(ScreenGrab::captureText(*kind));
+    Jobs jobs;
+    const std::unique_ptr<Platform::Desktop> desktop = Platform::Desktop::make(jobs);
+    const QString text = Brevio::normalize(ScreenGrab::captureText(desktop->capture(), *kind));
     const QString hint = OCR::takeLanguageHint();
     if (!hint.isEmpty()) Cli::printError(hint);
     if (text.isEmpty()) throw AppError(QStringLiteral("No text found in ") + ScreenGrab::label(*kind) + u'.');

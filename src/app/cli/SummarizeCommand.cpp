@@ -96,11 +96,12 @@ int summarize(const QStringList& args) {
     }
     const auto token = std::make_shared<CancelToken>();
     Streamer streamer;
-    const Brevio::Generate generate = [&path](const QString&, const QString& system, const QString& user, int maxTokens,
-                                              const CancelTokenPtr& t, const Brevio::Update& onUpdate,
-                                              const Brevio::Progress& onPrompt) {
-      return LlamaEngine::shared().generate(path, system, user, maxTokens, t, onUpdate, onPrompt);
-    };
+    LlamaEngine engine;
+    const Brevio::Generate generate =
+        [&engine, &path](const QString&, const QString& system, const QString& user, int maxTokens,
+                         const CancelTokenPtr& t, const Brevio::Update& onUpdate, const Brevio::Progress& onPrompt) {
+          return engine.generate(path, system, user, maxTokens, t, onUpdate, onPrompt);
+        };
     if (const auto covered = Brevio::coverage(text)) Cli::printError(Brevio::coverageText(*covered));
     Cli::printError(QStringLiteral("Loading model…"));
     const QString result = Brevio::run(

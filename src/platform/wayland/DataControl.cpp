@@ -9,7 +9,8 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
-#include <thread>
+
+#include "core/Jobs.h"
 
 // The protocol's interfaces, as wayland-scanner would emit them for
 // wlr-data-control-unstable-v1 (version 2: with the primary selection).
@@ -63,20 +64,23 @@ bool isMetaTarget(const QString& format) {
          format == u"application/x-qt-image";
 }
 
-// Writes `bytes` to `fd` and closes it, off the main thread: a slow reader must not stall it.
-void serve(int fd, QByteArray bytes) {
-  std::thread([fd, bytes] {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // the reader went away
-      done += n;
-    }
-    ::close(fd);
-  }).detach();
+// Writes `bytes` to `fd` and closes it. A reader that stops reading holds the
+// write up for as long as it likes, until the token is cancelled (at Quit).
+void writeAll(int fd, const QByteArray& bytes, const CancelToken& token) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  qsizetype done = 0;
+  while (done < bytes.size() && !token.isCancelled()) {
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, 100);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;  // the reader went away
+    done += n;
+  }
+  ::close(fd);
 }
 
 }  // namespace
@@ -127,7 +131,7 @@ struct DataControlEvents {
     for (const DataControl::Served& served : self->served) {
       if (served.source != source) continue;
       for (const Clipboard::Format& format : served.snapshot)
-        if (format.mime == QString::fromUtf8(mime)) return serve(fd, format.bytes);
+        if (format.mime == QString::fromUtf8(mime)) return self->serve(fd, format.bytes);
     }
     ::close(fd);
   }
@@ -139,10 +143,10 @@ struct DataControlEvents {
   }
 };
 
-std::unique_ptr<DataControl> DataControl::connect() {
+std::unique_ptr<DataControl> DataControl::connect(Jobs& jobs) {
   wl_display* display = wl_display_connect(nullptr);
   if (!display) return nullptr;
-  std::unique_ptr<DataControl> self(new DataControl);
+  std::unique_ptr<DataControl> self(new DataControl(jobs));
   self->display = display;
   self->registry = reinterpret_cast<wl_proxy*>(wl_display_get_registry(display));
   static const wl_registry_listener registryListener = {&DataControlEvents::global, &DataControlEvents::globalRemove};
@@ -173,6 +177,12 @@ DataControl::~DataControl() {
   if (seat) wl_proxy_destroy(seat);
   if (registry) wl_proxy_destroy(registry);
   if (display) wl_display_disconnect(display);
+}
+
+void DataControl::serve(int fd, const QByteArray& bytes) {
+  // Off the main thread: a slow reader must not stall it.
+  const auto token = std::make_shared<CancelToken>();
+  jobs.start(token, [fd, bytes, token] { writeAll(fd, bytes, *token); });
 }
 
 void DataControl::dispatch() {

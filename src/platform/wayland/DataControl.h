@@ -9,18 +9,19 @@
 struct wl_display;
 struct wl_proxy;
 class QSocketNotifier;
+class Jobs;
 
 // The clipboard and the primary selection of a Wayland seat through the data-control
 // protocol (zwlr_data_control_manager_v1: wlroots compositors, KDE Plasma), on a display
 // connection of our own: it reads and writes both without keyboard focus, where Qt's
 // clipboard sees nothing. Writes serve every format of a snapshot from this process (a
-// wl-copy run serves one). Main thread.
+// wl-copy run serves one); each answer to a reader is written by a job of `jobs`. Main thread.
 class DataControl : public QObject {
   Q_OBJECT
 
  public:
   // None without a Wayland display or where the compositor offers no data-control.
-  static std::unique_ptr<DataControl> connect();
+  static std::unique_ptr<DataControl> connect(Jobs& jobs);
   ~DataControl() override;
 
   // Every format of the selection (`primary`: of the primary selection) with its bytes;
@@ -39,8 +40,9 @@ class DataControl : public QObject {
   void changed(bool primary);
 
  private:
-  DataControl() = default;
+  explicit DataControl(Jobs& jobs) : jobs(jobs) {}
   void dispatch();
+  void serve(int fd, const QByteArray& bytes);
   void flush();
 
   struct Served {
@@ -48,6 +50,7 @@ class DataControl : public QObject {
     Clipboard::Snapshot snapshot;
   };
 
+  Jobs& jobs;
   wl_display* display = nullptr;
   wl_proxy* registry = nullptr;
   wl_proxy* seat = nullptr;

@@ -54,7 +54,7 @@ void WaylandClipboard::writeItems(const Clipboard::Snapshot& snapshot) { control
 
 quint64 WaylandClipboard::changeCount() { return control.changeCount(false); }
 
-WaylandDesktop::WaylandDesktop() = default;
+WaylandDesktop::WaylandDesktop(Jobs& jobs) : jobs(jobs) {}
 WaylandDesktop::~WaylandDesktop() = default;
 
 Platform::Dismissal& WaylandDesktop::dismissal() {
@@ -66,7 +66,7 @@ DataControl* WaylandDesktop::dataControl() {
   QGuiApplication* app = Platform::guiApplication();
   if (!connected && app && QThread::currentThread() == app->thread()) {
     connected = true;
-    control = DataControl::connect();
+    control = DataControl::connect(jobs);
     // Gone with the application's event loop.
     if (control)
       QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] {

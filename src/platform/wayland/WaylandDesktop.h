@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 
 class DataControl;
+class Jobs;
 
 // What every Wayland desktop shares: the desktop owns global keys (its shortcut runs
 // `brevio --hotkey`), the selection comes through the accessibility bus, the
@@ -63,7 +64,8 @@ class WaylandClipboard : public Platform::FocuslessClipboard {
 
 class WaylandDesktop : public Platform::Desktop {
  public:
-  WaylandDesktop();
+  // Clipboard transfers run as `jobs`, which outlive the desktop's event loop.
+  explicit WaylandDesktop(Jobs& jobs);
   ~WaylandDesktop() override;
 
   QString name() const override { return QStringLiteral("Wayland"); }
@@ -82,6 +84,7 @@ class WaylandDesktop : public Platform::Desktop {
   DataControl* dataControl();
 
  private:
+  Jobs& jobs;
   WaylandGlobalKey key;
   WaylandSelection selectionReader;
   WaylandCapture captureTool;

@@ -51,6 +51,7 @@ class GnomeCapture : public WaylandCapture {
 
 class GnomeDesktop : public WaylandDesktop {
  public:
+  using WaylandDesktop::WaylandDesktop;
   QString name() const override { return QStringLiteral("GNOME"); }
   Platform::GlobalKey& globalKey() override { return key; }
   Platform::Capture& capture() override { return captureTool; }

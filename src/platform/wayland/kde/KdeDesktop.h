@@ -45,6 +45,7 @@ class KdeCapture : public WaylandCapture {
 
 class KdeDesktop : public WaylandDesktop {
  public:
+  using WaylandDesktop::WaylandDesktop;
   QString name() const override { return QStringLiteral("KDE Plasma"); }
   Platform::GlobalKey& globalKey() override { return key; }
   Platform::Capture& capture() override { return captureTool; }

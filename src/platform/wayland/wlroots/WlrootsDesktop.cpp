@@ -245,7 +245,7 @@ void WlrootsCapture::setProgramForTesting(const QString& program) {
 
 // --- Desktop -------------------------------------------------------------------------
 
-WlrootsDesktop::WlrootsDesktop() : selectionReader([this] { return dataControl(); }) {}
+WlrootsDesktop::WlrootsDesktop(Jobs& jobs) : WaylandDesktop(jobs), selectionReader([this] { return dataControl(); }) {}
 
 Platform::Selection& WlrootsDesktop::selection() {
   // From the first use on the main thread, so the first selection made afterwards counts.

@@ -64,7 +64,7 @@ class WlrootsCapture : public Platform::Capture {
 
 class WlrootsDesktop : public WaylandDesktop {
  public:
-  WlrootsDesktop();
+  explicit WlrootsDesktop(Jobs& jobs);
 
   QString name() const override { return QStringLiteral("sway"); }
   Platform::GlobalKey& globalKey() override { return key; }
