@@ -127,6 +127,16 @@ class KeepTest : public QObject {
     const QJsonObject p = driver.probe();
     QVERIFY(shown(p));
     QCOMPARE(field(p, "sourceText"), QStringLiteral("The library opens in the spring after the council vote."));
+
+    // The keyboard stayed with the drag source: a click in the popover takes it back,
+    // and what is typed then lands in the text box.
+    QVERIFY(showTab(QStringLiteral("Clipboard")));
+    const QRect editor = ShellDriver::itemShowing(driver.probe(), QString(), QStringLiteral("TextArea"));
+    ShellDriver::click(editor.isEmpty() ? item(QStringLiteral("Use Clipboard")).center() + QPoint(100, -60)
+                                        : editor.center());
+    SHELL_WAIT(driver, p[u"popover"][u"active"].toBool(), 5000);
+    ShellDriver::xdotool({QStringLiteral("type"), QStringLiteral("typed")});
+    SHELL_WAIT(driver, field(p, "sourceText").contains(QStringLiteral("typed")), 5000);
   }
 };
 
