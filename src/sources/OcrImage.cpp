@@ -33,6 +33,30 @@ constexpr qint64 kMaxPagePixels = 16'000'000;  // the recogniser's and Qt's own 
 // scan at 16 bits per channel or a large photo; the decode bound above keeps the
 // real ceiling.
 constexpr int kAllocationLimitMB = 1024;
+// The decoded bytes of a picture of 16 bits a channel: 60 megapixels of RGBA.
+constexpr qint64 kMaxDeepBytes = 480'000'000;
+
+// A progressive JPEG keeps every coefficient of the whole picture while it decodes
+// (two bytes a sample), whatever size it is decoded to: one past the decode bound
+// cannot be decoded smaller. Reads the frame header through the markers before it.
+bool isProgressiveJpeg(int fd) {
+  unsigned char marker[4];
+  off_t at = 2;  // after SOI
+  for (int segments = 0; segments < 64; ++segments) {
+    if (::pread(fd, marker, 4, at) != 4 || marker[0] != 0xFF) return false;
+    const int type = marker[1];
+    if (type == 0xD8 || (type >= 0xD0 && type <= 0xD7) || type == 0x01) {  // no length
+      at += 2;
+      continue;
+    }
+    // Start of frame: 0xC0..0xCF except DHT (C4), JPG (C8), DAC (CC).
+    if (type >= 0xC0 && type <= 0xCF && type != 0xC4 && type != 0xC8 && type != 0xCC)
+      return type == 0xC2 || type == 0xC6 || type == 0xCA || type == 0xCE;
+    if (type == 0xDA || type == 0xD9) return false;  // scan data or the end, with no frame
+    at += 2 + ((marker[2] << 8) | marker[3]);
+  }
+  return false;
+}
 
 QString tooLargeMessage(const QString& path) {
   return QFileInfo(path).fileName() +
@@ -291,13 +315,24 @@ QImage load(const QString& path) {
   if (size.isValid() || reader.canRead()) {
     const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : 0;
     const QSize target = size.isValid() ? fitted(size) : QSize();
-    // JPEG decodes straight at a smaller size; other formats decode whole first,
-    // which only the decode bound keeps in check.
-    if (size.isValid() && target != size && reader.supportsOption(QImageIOHandler::ScaledSize))
+    // A baseline JPEG decodes straight at a smaller size; other formats (and a
+    // progressive JPEG) decode whole first, which only the decode bound keeps in check.
+    const bool progressive = format == "jpeg" && isProgressiveJpeg(file.descriptor());
+    if (size.isValid() && target != size && !progressive && reader.supportsOption(QImageIOHandler::ScaledSize))
       reader.setScaledSize(target);
     else if (pixels > maxDecodePixels)
       throw AppError(tooLargeMessage(name));
+    // 16 bits a channel is decoded as such and copied on the way to grey: past
+    // this the copies alone would pass the memory bound of one read.
+    const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+    if (depth > 32 && pixels * (depth / 8) > kMaxDeepBytes)
+      throw AppError(name + QStringLiteral(" is too large: Brevio reads images of 16 bits a channel of up to %1 "
+                                           "megapixels.")
+                                .arg(kMaxDeepBytes / 8 / 1'000'000));
     image = reader.read();
+    // Deep colour (16 bits a channel) is twice the memory for nothing text needs:
+    // narrowed in place before any scaled copy is made.
+    if (image.depth() > 32) image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   }
   if (image.isNull()) image = loadHeif(file.procPath(), name);
   return bounded(image);

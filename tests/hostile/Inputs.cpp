@@ -5,8 +5,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
+#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -179,6 +181,69 @@ bool heicClaiming(const QString& path, int width, int height) {
   file.seek(0);
   file.write(bytes);
   return patched;
+}
+
+void progressiveJpegClaiming(const QString& path, int width, int height) {
+  QImage small(64, 64, QImage::Format_RGB32);
+  small.fill(Qt::white);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  writer.write(small);
+  QByteArray bytes = buffer.data();
+  // SOF2: marker, length (2), precision (1), height (2), width (2).
+  const qsizetype at = bytes.indexOf("\xff\xc2");
+  if (at < 0) return;
+  bytes[at + 5] = char(height >> 8), bytes[at + 6] = char(height & 0xff);
+  bytes[at + 7] = char(width >> 8), bytes[at + 8] = char(width & 0xff);
+  write(path, bytes);
+}
+
+namespace {
+void pngChunk(QFile& file, const QByteArray& type, const QByteArray& data) {
+  QByteArray chunk;
+  for (int i = 3; i >= 0; --i) chunk += char((quint32(data.size()) >> (8 * i)) & 0xff);
+  const QByteArray body = type + data;
+  const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+  chunk += body;
+  for (int i = 3; i >= 0; --i) chunk += char((crc >> (8 * i)) & 0xff);
+  file.write(chunk);
+}
+}  // namespace
+
+void deepPng(const QString& path, int width, int height) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write("\x89PNG\r\n\x1a\n");
+  QByteArray header;
+  for (const int v : {width, height})
+    for (int i = 3; i >= 0; --i) header += char((quint32(v) >> (8 * i)) & 0xff);
+  header += QByteArray("\x10\x06\0\0\0", 5);  // 16 bits, RGBA, deflate, no filter kind, no interlace
+  pngChunk(file, "IHDR", header);
+  // The first row white; each further row "Up" of nothing: the same again.
+  QByteArray first(1 + qsizetype(width) * 8, '\xff');
+  first[0] = 0;
+  QByteArray next(1 + qsizetype(width) * 8, '\0');
+  next[0] = 2;
+  z_stream z{};
+  deflateInit(&z, 1);
+  QByteArray out(1 << 20, '\0');
+  auto feed = [&](const QByteArray& row, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+    z.avail_in = uInt(row.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = uInt(out.size());
+      deflate(&z, flush);
+      const qsizetype produced = out.size() - qsizetype(z.avail_out);
+      if (produced > 0) pngChunk(file, "IDAT", out.left(produced));
+    } while (z.avail_out == 0);
+  };
+  feed(first, Z_NO_FLUSH);
+  for (int y = 1; y < height; ++y) feed(next, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+  deflateEnd(&z);
+  pngChunk(file, "IEND", {});
 }
 
 QImage words(const QString& text, int width, int height, int textHeight) {

@@ -26,6 +26,12 @@ void pdf(const QString& path, int pages, double width, double height, bool black
 // An HEIC whose header declares width × height pixels around a tiny picture; false
 // when no encoder is at hand.
 bool heicClaiming(const QString& path, int width, int height);
+// A progressive JPEG whose frame header declares width × height pixels around a
+// tiny picture.
+void progressiveJpegClaiming(const QString& path, int width, int height);
+// A white, opaque PNG of 16 bits a channel (RGBA), width × height, written row by
+// row (never held whole).
+void deepPng(const QString& path, int width, int height);
 // Black words on white, the text about `textHeight` pixels tall, on a canvas of
 // width × height.
 QImage words(const QString& text, int width, int height, int textHeight);

@@ -251,6 +251,35 @@ QList<Row> table() {
          return Case{{"read", at(f, "scan.tiff")}, {}, 0, {}, "Quarterly", true, {60, 1500}};
        }},
 
+      // Pictures whose decoding would cost far more than their pixels.
+      {"progressive JPEG declaring 65,500 x 65,500 pixels",
+       [](const QString& f) {
+         Inputs::progressiveJpegClaiming(f + "/huge.jpg", 65500, 65500);
+         return Case{{"read", at(f, "huge.jpg")},
+                     {},
+                     1,
+                     "huge.jpg is too large: Brevio reads images of up to 120 megapixels.",
+                     {},
+                     false,
+                     {20, 700}};
+       }},
+      {"16-bit RGBA PNG of 120 megapixels",
+       [](const QString& f) {
+         Inputs::deepPng(f + "/deep.png", 10000, 12000);
+         return Case{{"read", at(f, "deep.png")},
+                     {},
+                     1,
+                     "deep.png is too large: Brevio reads images of 16 bits a channel of up to 60 megapixels.",
+                     {},
+                     false,
+                     {30, 700}};
+       }},
+      {"16-bit RGBA PNG of 50 megapixels, within bound",
+       [](const QString& f) {
+         Inputs::deepPng(f + "/deep.png", 5000, 10000);
+         return Case{{"read", at(f, "deep.png")}, {}, 0, {}, {}, false, {60, 1500}};
+       }},
+
       // What the chooser offers is what the reader reads: every decodable picture.
       {"WebP photo",
        [](const QString& f) {
