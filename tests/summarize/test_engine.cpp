@@ -369,19 +369,15 @@ class TestEngine : public QObject {
     auto tokens = [&](int marks) {
       return engine.fittedPromptTokens(model("endless"), Brevio::systemMessage, message(marks), 100);
     };
-    int low = 0, high = 40000;  // the fewest marks whose prompt leaves under 40 tokens free
-    while (low < high) {
-      const int mid = (low + high) / 2;
-      if (tokens(mid) >= LlamaEngine::contextLength - 40)
-        high = mid;
-      else
-        low = mid + 1;
-    }
-    const int prompt = tokens(low);
-    QVERIFY2(prompt < LlamaEngine::contextLength - 5, qPrintable(QString::number(prompt)));
+    // Up in small steps to a prompt just short of the engine's cap (which leaves 16 tokens free).
+    int marks = 0;
+    while (marks < 6000 && tokens(marks) < LlamaEngine::contextLength - 56) marks += 10;
+    const int prompt = tokens(marks);
+    QVERIFY2(prompt >= LlamaEngine::contextLength - 56 && prompt <= LlamaEngine::contextLength - 16,
+             qPrintable(QString::number(prompt)));
     int updates = 0;
     try {
-      engine.generate(model("endless"), Brevio::systemMessage, message(low), 100, fresh(),
+      engine.generate(model("endless"), Brevio::systemMessage, message(marks), 100, fresh(),
                       [&](const QString&) { ++updates; });
       QFAIL("a failed evaluation returned an answer");
     } catch (const AppError& error) {
