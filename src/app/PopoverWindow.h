@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QQuickView>
 
+#include "ui/Popover.h"
+
 namespace Platform {
 class Desktop;
 }
@@ -14,7 +16,7 @@ class PopoverWindow : public QQuickView {
   Q_OBJECT
 
  public:
-  static constexpr QSize contentSize{460, 640};
+  static constexpr QSize contentSize{Ui::popoverWidth, Ui::popoverHeight};
   // The least height the content is laid out for: where the screen is shorter than
   // contentSize, the output panel gives up the height down to this.
   static constexpr int minimumHeight = 420;
