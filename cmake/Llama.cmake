@@ -20,20 +20,52 @@ else()
   set(BREVIO_LLAMA_BIN ${_llama_root}/bin)
 endif()
 
-# llama.cpp's Vulkan backend, from its publisher's build of the same release
-# (scripts/llama-build --prebuilt, checked against llama.lock): Debian 12's Vulkan
-# headers are too old to build it. Loaded at run time from lib/brevio beside
-# the programs' bin folder, in this build tree and where they are installed.
+# What the programs load from lib/brevio beside their bin folder, in this build
+# tree and where they are installed: llama.cpp and the ggml core, built for any
+# x86-64 processor; the CPU backend once per processor family, of which the
+# programs load the best one at run time (Devices); and llama.cpp's Vulkan
+# backend, from its publisher's build of the same release (scripts/llama-build
+# --prebuilt, checked against llama.lock), since Debian 12's Vulkan headers are
+# too old to build it.
 set(BREVIO_BACKENDS)
+set(BREVIO_LIBDIR ${CMAKE_BINARY_DIR}/lib/brevio)
 if(NOT BREVIO_LLAMA_SOURCE)
+  # Each library under its soname, the name the programs ask the loader for.
+  foreach(_lib llama ggml ggml-base)
+    file(GLOB _candidates ${_llama_root}/lib/lib${_lib}.so.*)
+    list(SORT _candidates COMPARE NATURAL)
+    list(LENGTH _candidates _count)
+    if(_count EQUAL 0)
+      message(FATAL_ERROR "${_llama_root}/lib has no lib${_lib}.so: the llama.cpp build there is not the shared one "
+        "that scripts/llama-build makes")
+    endif()
+    list(GET _candidates 0 _soname)  # libX.so.0 sorts before libX.so.0.1.2
+    get_filename_component(_name ${_soname} NAME)
+    configure_file(${_soname} ${BREVIO_LIBDIR}/${_name} COPYONLY)
+    list(APPEND BREVIO_BACKENDS ${BREVIO_LIBDIR}/${_name})
+  endforeach()
+  file(GLOB _variants ${BREVIO_LLAMA_BIN}/libggml-cpu-*.so)
+  if(NOT _variants)
+    message(FATAL_ERROR "${BREVIO_LLAMA_BIN} has no CPU backends (libggml-cpu-*.so): run scripts/llama-build")
+  endif()
+  foreach(_variant ${_variants})
+    get_filename_component(_name ${_variant} NAME)
+    configure_file(${_variant} ${BREVIO_LIBDIR}/${_name} COPYONLY)
+    list(APPEND BREVIO_BACKENDS ${BREVIO_LIBDIR}/${_name})
+  endforeach()
+
   execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/llama-build --prebuilt
     OUTPUT_VARIABLE _prebuilt OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   if(NOT EXISTS ${_prebuilt}/.complete)
     message(FATAL_ERROR "The prebuilt llama.cpp backends are missing from ${_prebuilt}: run scripts/llama-build")
   endif()
   foreach(_lib libggml-base.so libggml-vulkan.so)
-    configure_file(${_prebuilt}/${_lib} ${CMAKE_BINARY_DIR}/lib/brevio/${_lib} COPYONLY)
-    list(APPEND BREVIO_BACKENDS ${CMAKE_BINARY_DIR}/lib/brevio/${_lib})
+    configure_file(${_prebuilt}/${_lib} ${BREVIO_LIBDIR}/${_lib} COPYONLY)
+    list(APPEND BREVIO_BACKENDS ${BREVIO_LIBDIR}/${_lib})
   endforeach()
   install(FILES ${BREVIO_BACKENDS} DESTINATION lib/brevio)
+  # The programs find llama.cpp there, in the build tree as where they are
+  # installed, so the tests run what a user's installation runs.
+  set(CMAKE_BUILD_WITH_INSTALL_RPATH ON)
+  set(CMAKE_INSTALL_RPATH "$ORIGIN/../lib/brevio")
 endif()

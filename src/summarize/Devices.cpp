@@ -19,6 +19,7 @@ namespace {
 std::once_flag once;
 std::vector<VulkanProbe::PhysicalDevice> physical;  // written once, before `once` or under it
 bool probed = false;
+QString cpuVariant;  // written once, under `once`
 
 bool hasGpu() {
   return std::any_of(physical.begin(), physical.end(),
@@ -91,11 +92,11 @@ void writeEnvironment() {
     setenv("GGML_VK_VISIBLE_DEVICES", QByteArray::number(cpu - physical.begin()).constData(), 1);
 }
 
-// The Vulkan backend comes with the libggml-base.so it was linked with, a
-// second copy of the ggml core beside the one built into the programs. Both
-// are of one ggml release, so tensors, graphs and buffers pass between them
-// as the plain structures and function tables of ggml's backend interface.
-// Another release's backend is not loaded. Returns whether the pair fits.
+// The Vulkan backend comes with the libggml-base.so it was linked with. The
+// programs' own ggml core (libggml-base.so.0, of the same release) is loaded
+// first, so the backend's calls bind to that one, and its own copy is only
+// read for its version: another release's backend is not loaded. Returns
+// whether the pair fits.
 bool prepareBase(const QByteArray& dir) {
   void* base = dlopen(QByteArray(dir + "/libggml-base.so").constData(), RTLD_NOW | RTLD_LOCAL);
   if (!base) return false;
@@ -104,6 +105,34 @@ bool prepareBase(const QByteArray& dir) {
   if (!version || !setLog || qstrcmp(version(), ggml_version()) != 0) return false;
   setLog(silence, nullptr);  // nothing is logged, also by the backend
   return true;
+}
+
+// The CPU backend comes once per processor family (libggml-cpu-haswell.so, …),
+// each able to say how well it fits this processor: the best one is loaded, as
+// llama.cpp itself chooses among them. A score of 0 means the processor lacks
+// an instruction the variant uses. Where the backend is built in (a build
+// against another llama.cpp checkout), there is nothing to load.
+void loadCpu(const QByteArray& dir) {
+  if (ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU)) return;
+  const QString prefix = QStringLiteral("libggml-cpu-");
+  QString best;
+  int bestScore = 0;
+  const QStringList files = QDir(QFile::decodeName(dir)).entryList({prefix + QStringLiteral("*.so")}, QDir::Files);
+  for (const QString& file : files) {
+    void* library = dlopen(QFile::encodeName(QFile::decodeName(dir) + u'/' + file).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) continue;
+    using Score = int (*)();
+    const auto score = reinterpret_cast<Score>(dlsym(library, "ggml_backend_score"));
+    const int value = score ? score() : 0;
+    dlclose(library);
+    if (value > bestScore) {
+      bestScore = value;
+      best = file;
+    }
+  }
+  if (best.isEmpty()) return;
+  if (ggml_backend_load(QFile::encodeName(QFile::decodeName(dir) + u'/' + best).constData()))
+    cpuVariant = best.mid(prefix.size()).chopped(3);
 }
 
 void loadBackends() {
@@ -124,7 +153,14 @@ void loadBackends() {
 
 void Devices::prepareEnvironment() {
   static std::once_flag prepared;
-  std::call_once(prepared, writeEnvironment);
+  std::call_once(prepared, [] {
+    ggml_log_set(silence, nullptr);
+    // The CPU backend's first initialisation writes the environment (OpenMP's
+    // settings), so it is loaded here too; and first, so the CPU keeps the
+    // first device index.
+    loadCpu(QFile::encodeName(backendDir()));
+    writeEnvironment();
+  });
 }
 
 Devices::Preference Devices::preference() {
@@ -137,6 +173,20 @@ Devices::Preference Devices::preference() {
 void Devices::load() {
   prepareEnvironment();  // already done where the programs start
   std::call_once(once, loadBackends);
+}
+
+QString Devices::folder() {
+  return backendDir();
+}
+
+QString Devices::cpuCode() {
+  load();
+  return cpuVariant;
+}
+
+bool Devices::hasCpu() {
+  load();
+  return ggml_backend_dev_by_type(GGML_BACKEND_DEVICE_TYPE_CPU) != nullptr;
 }
 
 int Devices::chosenIndex() {

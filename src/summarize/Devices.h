@@ -24,14 +24,26 @@ struct Device {
   bool chosen = false;  // the model runs here when nothing fails
 };
 
-// Writes what the Vulkan side reads from the environment; once, at the start
-// of the process, before any other thread may read it (LlamaEngine::initializeBackend).
+// Loads llama.cpp's CPU backend, the variant that fits this processor best,
+// from lib/brevio beside the program's bin folder, and writes what it and the
+// Vulkan side read from the environment; once, at the start of the process,
+// before any other thread may read it (LlamaEngine::initializeBackend).
 void prepareEnvironment();
 
 // Once per process: finds the Vulkan devices and, where one is there to use,
-// loads llama.cpp's Vulkan backend (the CPU's is built in). Returns at once
-// after the first call.
+// loads llama.cpp's Vulkan backend. Returns at once after the first call.
 void load();
+
+// lib/brevio beside the program's bin folder, where the backends are.
+QString folder();
+
+// Whether a CPU backend is there (false when lib/brevio lacks every variant
+// this processor can run); loads the backends.
+bool hasCpu();
+
+// The processor family whose CPU code was loaded ("haswell", "sse42", …);
+// empty where the CPU backend is built into the programs. Loads the backends.
+QString cpuCode();
 
 // Every device found (the CPU first), with the chosen one marked; loads the backends.
 std::vector<Device> list();

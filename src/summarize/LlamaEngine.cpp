@@ -192,6 +192,10 @@ void LlamaEngine::loadIfNeeded(const QString& path) {
   unload();
   initializeBackend();
   Devices::load();
+  // Without it nothing can run, and the model file is not at fault.
+  if (!Devices::hasCpu())
+    throw AppError(QStringLiteral("llama.cpp's CPU code for this processor is missing from %1: reinstall Brevio.")
+                       .arg(Devices::folder()));
   // A pipe or device in the model's place would hold the load for ever.
   const Input::File file = Input::File::open(path);
   if (file.status() == Input::File::Status::notRegular)

@@ -27,10 +27,14 @@ int devices(const QStringList& args) {
     return 2;
   }
   QString text;
-  for (const Devices::Device& device : Devices::list())
-    text +=
-        QStringLiteral("%1 %2 (%3)\n")
-            .arg(device.chosen ? QStringLiteral("*") : QStringLiteral(" "), device.description, kindText(device.kind));
+  for (const Devices::Device& device : Devices::list()) {
+    QString kind = kindText(device.kind);
+    // Which of llama.cpp's CPU builds this processor runs.
+    if (device.kind == Devices::Kind::cpu && !Devices::cpuCode().isEmpty())
+      kind += QStringLiteral(", code for %1").arg(Devices::cpuCode());
+    text += QStringLiteral("%1 %2 (%3)\n")
+                .arg(device.chosen ? QStringLiteral("*") : QStringLiteral(" "), device.description, kind);
+  }
   text += QStringLiteral("The model runs on %1").arg(Devices::describe(Devices::chosenIndex()));
   switch (Devices::preference()) {
     case Devices::Preference::cpu:
