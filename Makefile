@@ -15,6 +15,11 @@ export CCACHE_NOHASHDIR = true
 export CCACHE_MAXSIZE ?= 20G
 LAUNCHER = $$(command -v ccache >/dev/null && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)" $(LAUNCHER)
+# The project's own builds (run, tests, benchmarks, fuzzing) treat warnings as
+# errors; `make install` and `make deb` build the programs alone in a tree of
+# their own, where a newer compiler's new warning does not stop them.
+CONFIGURE_CHECKED = $(CONFIGURE) -DBREVIO_WERROR=ON
+RELEASE ?= build-release
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 SUPPRESSIONS = $(CURDIR)/tests/sanitizers
 ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
@@ -22,14 +27,18 @@ ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(SUPPRESSIONS)/ubsan.supp
 TSAN_ENV = TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$(SUPPRESSIONS)/tsan.supp
 
-.PHONY: deps build run test test-plain test-asan test-tsan test-debian13 bench fuzz screenshots install deb clean
+.PHONY: deps build release run test test-plain test-asan test-tsan test-debian13 bench fuzz screenshots install deb clean
 
 deps:
 	@scripts/install-deps
 
 build: deps
-	@$(CONFIGURE) -B $(BUILD) >/dev/null
+	@$(CONFIGURE_CHECKED) -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+release: deps
+	@$(CONFIGURE) -B $(RELEASE) -DBREVIO_WERROR=OFF -DBREVIO_TESTS=OFF >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
 
 # The tray application; a second `make run` while it runs opens its popover.
 run: build
@@ -38,17 +47,19 @@ run: build
 # The two programs, the menu entry, the icons, the metainfo and the manual pages.
 # PREFIX=$HOME/.local installs for one user without root; DESTDIR stages the files.
 PREFIX ?= /usr/local
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)"
 	@gtk-update-icon-cache -q -t "$(DESTDIR)$(PREFIX)/share/icons/hicolor" 2>/dev/null || true
 	@update-desktop-database -q "$(DESTDIR)$(PREFIX)/share/applications" 2>/dev/null || true
 
 # brevio_<version>_<arch>.deb in this folder, from the same build; then
 # `apt install ./brevio_*.deb`. The screenshots its metainfo shows are rendered too.
+# DEB_BUILD packages another build tree instead (the Debian 13 pass, its test build).
 DEB_DIR ?= .
-deb: build
-	cmake --build $(BUILD) --target screenshots >/dev/null
-	BREVIO_DEB_CHECK_SCREENSHOTS=1 scripts/make-deb $(BUILD) $(DEB_DIR)
+DEB_BUILD ?= $(RELEASE)
+deb: $(if $(filter $(RELEASE),$(DEB_BUILD)),release,build)
+	cmake --build $(DEB_BUILD) --target screenshots >/dev/null
+	BREVIO_DEB_CHECK_SCREENSHOTS=1 scripts/make-deb $(DEB_BUILD) $(DEB_DIR)
 
 test: test-plain test-asan test-tsan test-debian13
 
@@ -56,12 +67,12 @@ test-plain: build
 	cd $(BUILD) && $(CTEST) -LE bench
 
 test-asan: deps
-	@$(CONFIGURE) -B build-asan -DBREVIO_SANITIZE=address,undefined >/dev/null
+	@$(CONFIGURE_CHECKED) -B build-asan -DBREVIO_SANITIZE=address,undefined >/dev/null
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && $(ASAN_ENV) $(CTEST) -LE bench
 
 test-tsan: deps
-	@$(CONFIGURE) -B build-tsan -DBREVIO_SANITIZE=thread >/dev/null
+	@$(CONFIGURE_CHECKED) -B build-tsan -DBREVIO_SANITIZE=thread >/dev/null
 	cmake --build build-tsan -j $(JOBS) --target threads-tests
 	cd build-tsan && $(TSAN_ENV) $(CTEST) -L threads
 
@@ -72,7 +83,7 @@ test-tsan: deps
 # the registry from inside.
 test-debian13: deps
 	rm -rf build-debian13/deb
-	scripts/debian13 run make test-plain deb BUILD=build-debian13 DEB_DIR=build-debian13/deb JOBS=$(JOBS)
+	scripts/debian13 run make test-plain deb BUILD=build-debian13 DEB_BUILD=build-debian13 DEB_DIR=build-debian13/deb JOBS=$(JOBS)
 	scripts/debian13 fresh tests/package/test_apt_install.sh build-debian13
 
 bench: build
@@ -82,10 +93,10 @@ screenshots: build
 	cmake --build $(BUILD) --target screenshots
 
 fuzz: deps
-	@CC=clang CXX=clang++ $(CONFIGURE) -B build-fuzz -DBREVIO_FUZZ=ON -DBREVIO_TESTS=OFF \
+	@CC=clang CXX=clang++ $(CONFIGURE_CHECKED) -B build-fuzz -DBREVIO_FUZZ=ON -DBREVIO_TESTS=OFF \
 	  -DBREVIO_SANITIZE=address,undefined >/dev/null
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	cd build-fuzz && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-debian13
+	rm -rf $(BUILD) $(RELEASE) build-asan build-tsan build-fuzz build-debian13

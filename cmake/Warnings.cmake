@@ -1,7 +1,13 @@
-# Warnings as errors for Brevio's own code only; llama.cpp and Qt are built or
-# included as system code and never see these flags.
+# Warnings for Brevio's own code only; llama.cpp and Qt are built or included
+# as system code and never see these flags. They are errors in the project's own
+# test builds and CI (the Makefile's build trees), not in an installation's or
+# a package's build, where a newer compiler's new warning must not stop it.
+option(BREVIO_WERROR "Treat Brevio's warnings as errors" OFF)
 add_library(brevio_warnings INTERFACE)
-target_compile_options(brevio_warnings INTERFACE -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+target_compile_options(brevio_warnings INTERFACE -Wall -Wextra)
+if(BREVIO_WERROR)
+  target_compile_options(brevio_warnings INTERFACE -Werror -Wno-error=deprecated-declarations)
+endif()
 
 # Sanitizers instrument our targets (and tests), not the dependencies.
 add_library(brevio_sanitize INTERFACE)
