@@ -130,17 +130,18 @@ namespace {
 // Time stands still: every animation stays at its first frame.
 class StillDriver : public QAnimationDriver {
  public:
+  using QAnimationDriver::QAnimationDriver;
   qint64 elapsed() const override { return 0; }
 };
 }  // namespace
 
 void stopAnimations() {
-  static StillDriver* driver = [] {
-    auto* d = new StillDriver();
-    d->install();
-    return d;
+  // Owned by the application, which uninstalls and frees it when it ends.
+  static const bool installed = [] {
+    (new StillDriver(QCoreApplication::instance()))->install();
+    return true;
   }();
-  Q_UNUSED(driver);
+  Q_UNUSED(installed);
 }
 
 }  // namespace ViewHarness
