@@ -93,7 +93,7 @@ class TestSwayOutputs : public QObject {
     slurp.close();
     slurp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", dir.path().toUtf8() + ':' + path);
+    qputenv("PATH", QByteArray(dir.path().toUtf8() + ':' + path));
     QString got;
     const QString picture = dir.filePath(QStringLiteral("area.png"));
     try {
