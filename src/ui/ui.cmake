@@ -67,6 +67,8 @@ target_sources(brevio_ui PRIVATE ${_foreign_metatypes})
 add_executable(brevio-ui-screenshots EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/ui/Screenshots.cpp
   ${PROJECT_SOURCE_DIR}/tests/ui/ViewHarness.cpp ${PROJECT_SOURCE_DIR}/tests/ui/ViewHarness.h)
 target_link_libraries(brevio-ui-screenshots PRIVATE brevio_ui Qt6::Test brevio_flags)
+# The views are hosted as the view tests host them, with the same test objects.
+target_include_directories(brevio-ui-screenshots PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 add_custom_target(screenshots
   COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-desktop --no-xvfb --
     $<TARGET_FILE:brevio-ui-screenshots> ${CMAKE_BINARY_DIR}/screenshots
