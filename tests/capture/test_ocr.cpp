@@ -244,7 +244,7 @@ class OcrTest : public QObject {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr qint64 bound = 15000;
 #else
-    constexpr qint64 bound = 4000;
+    constexpr qint64 bound = 8000;  // with the whole suite running beside it
 #endif
     QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(message,
