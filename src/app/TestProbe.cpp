@@ -66,7 +66,7 @@ QByteArray snapshot(const AppDelegate& delegate, LlamaEngine& engine) {
   const ModelManager& models = delegate.models();
   QJsonObject out;
   out["state"] = QJsonObject{
-      {"tab", AppState::rawValue(state.tab())},
+      {"tab", AppState::tabName(state.tab())},
       {"sourceText", state.sourceText()},
       {"sourceLabel", state.sourceLabel()},
       {"output", state.output()},

@@ -51,7 +51,7 @@ bool parseContentRange(const QByteArray& value, qint64& first, qint64& size) {
   return ok;
 }
 
-// One download, living on its own thread (the delegate queue). Its callbacks
+// One download, living on a thread of its own (the job thread). Its callbacks
 // post each state change to the main thread as one assignment, in order. The
 // body goes to the kept part file, so a download that stops part way can go on
 // later with a range request, checked by the server against the validator the
@@ -311,7 +311,7 @@ class ModelDownload : public QObject {
 
 }  // namespace
 
-void ModelManager::modelDidNotLoad() {
+void ModelManager::modelFailedToLoad() {
   modelIsBad = true;
   setState(State::failed(QStringLiteral("The language model file could not be loaded. Retry to download it again.")));
 }
@@ -328,9 +328,9 @@ void ModelManager::stopJob() {
   // The earlier job stops: its thread ends, which drops its connection and closes
   // (and unlocks) its file, and whatever it already posted is ignored.
   if (superseded) superseded->store(true);
-  if (delegateQueue) {
-    delegateQueue->quit();
-    delegateQueue->wait();
+  if (jobThread) {
+    jobThread->quit();
+    jobThread->wait();
   }
 }
 
@@ -340,7 +340,7 @@ void ModelManager::runJob(QObject* job, std::function<void()> run) {
   connect(queue, &QThread::started, job, std::move(run));
   connect(queue, &QThread::finished, job, &QObject::deleteLater);
   connect(queue, &QThread::finished, queue, &QObject::deleteLater);
-  delegateQueue = queue;
+  jobThread = queue;
   queue->start();
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Takes a model file already on disk into the model folder on the delegate queue:
+// Takes a model file already on disk into the model folder on the job thread:
 // the same checks as a downloaded body, then a hard link (the file stays one file,
 // whatever becomes of the original's name), else a copy through a part file.
 class ModelImport : public QObject {

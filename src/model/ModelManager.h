@@ -124,7 +124,7 @@ class ModelManager : public QObject {
 
   // The model file is in place but does not load: the state becomes failed with
   // an offer to download it again, and the next start() removes the bad file first.
-  void modelDidNotLoad();
+  void modelFailedToLoad();
 
  Q_SIGNALS:
   void stateChanged();
@@ -133,9 +133,9 @@ class ModelManager : public QObject {
   State current;
   QUrl modelURL;
   std::chrono::milliseconds transferTimeout{60'000};
-  // The latest download's delegate queue: a thread of its own running the HTTP
+  // The latest job's thread (a download or an import): a thread of its own running the HTTP
   // client; it ends, and deletes itself, once its reply has ended.
-  QPointer<QThread> delegateQueue;
+  QPointer<QThread> jobThread;
   // Raised when a later start() replaces the latest download (or the manager
   // goes away); its thread stops, and state changes it posted are dropped.
   std::shared_ptr<std::atomic<bool>> superseded;

@@ -81,11 +81,11 @@ void writeText(const QString& text) {
   clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 
-quint64 changeCount() {
+quint64 revision() {
   if (!board()) return counter;
   // Both count every change they see; their sum only grows, and grows on every change.
   Platform::FocuslessClipboard* focusless = focuslessClipboard();
-  return counter + (focusless ? focusless->changeCount() : 0);
+  return counter + (focusless ? focusless->revision() : 0);
 }
 
 Snapshot readItems() {

@@ -46,7 +46,7 @@ void writeText(const QString& text);
 
 // Raised on every QClipboard::dataChanged, i.e. on every write by any
 // application, ours included. Stays equal while nobody writes.
-quint64 changeCount();
+quint64 revision();
 
 // X11's meta-targets (TARGETS, MULTIPLE, TIMESTAMP, SAVE_TARGETS) are left out.
 Snapshot readItems();

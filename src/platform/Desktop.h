@@ -92,7 +92,7 @@ class Selection {
 
   // Whether the selection of other applications can be read at all (X11: synthetic
   // keys reach them; Wayland: the accessibility bus exists).
-  virtual bool isTrusted() = 0;
+  virtual bool canReadOtherApps() = 0;
 
   // The focused application; none when it cannot be told.
   virtual std::optional<Application> focusedApplication() = 0;
@@ -176,7 +176,7 @@ class FocuslessClipboard {
   virtual std::optional<QString> readText(bool primary);
   virtual void writeItems(const Clipboard::Snapshot& snapshot) = 0;
   // Raised whenever the clipboard's contents change; read when asked.
-  virtual quint64 changeCount() = 0;
+  virtual quint64 revision() = 0;
 };
 
 class Desktop {

@@ -42,7 +42,7 @@ void finish(const std::shared_ptr<Copy>& copy, std::optional<QString> answer) {
 void poll(const std::shared_ptr<Copy>& copy) {
   QTimer::singleShot(pollInterval, QCoreApplication::instance(), [copy] {
     ++copy->polls;
-    if (Clipboard::changeCount() == copy->count) {
+    if (Clipboard::revision() == copy->count) {
       if (copy->polls < mostPolls) return poll(copy);
       return finish(copy, std::nullopt);  // nothing was copied; the clipboard is as it was
     }
@@ -66,16 +66,16 @@ void SelectionGrabber::startCopy(Done done) {
   auto copy = std::make_shared<Copy>();
   copy->busy = busy;
   copy->done = std::move(done);
-  copy->count = Clipboard::changeCount();
+  copy->count = Clipboard::revision();
   copy->snapshot = Clipboard::readItems();
   selection().postCopyKey();
   poll(copy);
 }
 
-bool SelectionGrabber::isTrusted() { return selection().isTrusted(); }
+bool SelectionGrabber::canReadOtherApps() { return selection().canReadOtherApps(); }
 
 void SelectionGrabber::grab(Done done) {
-  if (*busy || !isTrusted()) return answerLater(done, std::nullopt);
+  if (*busy || !canReadOtherApps()) return answerLater(done, std::nullopt);
   *busy = true;
   if (auto text = axSelectedText()) {
     *busy = false;
@@ -85,7 +85,7 @@ void SelectionGrabber::grab(Done done) {
 }
 
 void SelectionGrabber::copySelection(Done done) {
-  if (*busy || !isTrusted()) return answerLater(done, std::nullopt);
+  if (*busy || !canReadOtherApps()) return answerLater(done, std::nullopt);
   *busy = true;
   startCopy(std::move(done));
 }

@@ -32,7 +32,7 @@ class SelectionGrabber {
   SelectionGrabber& operator=(const SelectionGrabber&) = delete;
 
   // Whether the desktop lets the selection of other applications be read at all.
-  bool isTrusted();
+  bool canReadOtherApps();
 
   // axSelectedText(), else copySelection(). Without trust: none, and no key is posted.
   void grab(Done done);

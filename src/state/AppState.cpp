@@ -49,7 +49,7 @@ void AppState::cancelSourceRead() {
   readToken_.reset();
 }
 
-QString AppState::rawValue(Tab tab) {
+QString AppState::tabName(Tab tab) {
   switch (tab) {
     case Tab::clipboard:
       return QStringLiteral("Clipboard");
@@ -231,7 +231,7 @@ bool AppState::summarize() {
       post([message, finish](AppState& state) {
         state.setErrorMessage(message);
         finish(state);
-        state.models().modelDidNotLoad();
+        state.models().modelFailedToLoad();
       });
     } catch (const AppError& error) {
       const QString message = error.message;

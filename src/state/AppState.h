@@ -78,7 +78,7 @@ class AppState : public QObject {
   enum class HotKeyStatus { registered, inUse, desktopOwned, unavailable };
   Q_ENUM(HotKeyStatus)
   // "Clipboard", "Document", "Web", "Capture".
-  static QString rawValue(Tab tab);
+  static QString tabName(Tab tab);
 
   // Summaries and source reads run as `jobs`; the objects all outlive this one.
   AppState(Platform::Desktop& desktop, ModelManager& models, LlamaEngine& engine, Jobs& jobs,

@@ -147,7 +147,7 @@ QString append(const QString& label, const QString& style, const QString& output
 void AppState::appendToDailyNote() {
   // A shortened summary goes in marked as such, like on Copy.
   const QString output = outputForCopy(true);
-  const QString style = Brevio::rawValue(mode_);
+  const QString style = Brevio::modeName(mode_);
   // The same summary pressed in again adds nothing to the same day's note.
   // (The clock is read only then, so one press reads it once.)
   const QByteArray entry = (sourceLabel_ + u'\n' + style + u'\n' + output).toUtf8();

@@ -37,7 +37,7 @@ void HotkeyFlow::run(AppState& state, std::function<void()> done) {
       s->setSource(*text, QStringLiteral("Clipboard"));
       return;
     }
-    s->setErrorMessage(Platform::DesktopTexts::hotkeyFallback(s->selectionGrabber().isTrusted()));
+    s->setErrorMessage(Platform::DesktopTexts::hotkeyFallback(s->selectionGrabber().canReadOtherApps()));
   };
 
   state.setErrorMessage(QString());

@@ -14,7 +14,7 @@ const QString sectionRequest = QStringLiteral(
     "Summarize the key facts, decisions and any tasks (with owners and deadlines) from this excerpt in 3 to "
     "5 concise sentences.\n\nExcerpt:\n");
 
-QString rawValue(SummaryMode mode) {
+QString modeName(SummaryMode mode) {
   switch (mode) {
     case SummaryMode::bullets:
       return QStringLiteral("3 Bullets");
@@ -28,9 +28,9 @@ QString rawValue(SummaryMode mode) {
   return {};
 }
 
-std::optional<SummaryMode> modeFromRawValue(const QString& raw) {
+std::optional<SummaryMode> modeFromName(const QString& name) {
   for (SummaryMode mode : allModes)
-    if (rawValue(mode) == raw) return mode;
+    if (modeName(mode) == name) return mode;
   return std::nullopt;
 }
 

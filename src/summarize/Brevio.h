@@ -23,8 +23,8 @@ enum class SummaryLength { brief = 0, balanced = 1, detailed = 2 };
 Q_ENUM_NS(SummaryLength)
 
 // "3 Bullets", "Executive", "TL;DR", "Actions".
-QString rawValue(SummaryMode mode);
-std::optional<SummaryMode> modeFromRawValue(const QString& raw);
+QString modeName(SummaryMode mode);
+std::optional<SummaryMode> modeFromName(const QString& name);
 inline constexpr SummaryMode allModes[] = {SummaryMode::bullets, SummaryMode::executive, SummaryMode::tldr,
                                            SummaryMode::actions};
 

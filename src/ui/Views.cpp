@@ -19,13 +19,13 @@
 QStringList Views::tabLabels() {
   QStringList labels;
   for (auto tab : {AppState::Tab::clipboard, AppState::Tab::document, AppState::Tab::web, AppState::Tab::capture})
-    labels << AppState::rawValue(tab);
+    labels << AppState::tabName(tab);
   return labels;
 }
 
 QStringList Views::modeLabels() {
   QStringList labels;
-  for (auto mode : Brevio::allModes) labels << Brevio::rawValue(mode);
+  for (auto mode : Brevio::allModes) labels << Brevio::modeName(mode);
   return labels;
 }
 

@@ -37,12 +37,12 @@ class TestClipboard : public QObject {
 
   // Starts an owner process and waits until its ownership has reached us.
   bool ownedBy(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-    const quint64 before = Clipboard::changeCount();
+    const quint64 before = Clipboard::revision();
     if (!processes.start(program, args, input)) return false;
     for (int i = 0; i < 500 && !X11Grab::selectionOwnedByOtherClient("CLIPBOARD"); ++i) QTest::qWait(10);
-    for (int i = 0; i < 500 && Clipboard::changeCount() == before; ++i) QTest::qWait(10);
+    for (int i = 0; i < 500 && Clipboard::revision() == before; ++i) QTest::qWait(10);
     QTest::qWait(50);  // every notice of the change has reached us
-    return Clipboard::changeCount() != before && X11Grab::selectionOwnedByOtherClient("CLIPBOARD");
+    return Clipboard::revision() != before && X11Grab::selectionOwnedByOtherClient("CLIPBOARD");
   }
 
  private Q_SLOTS:
@@ -148,14 +148,14 @@ class TestClipboard : public QObject {
     QCOMPARE(readAs(QStringLiteral("UTF8_STRING")), std::nullopt);
   }
 
-  void changeCountFollowsEveryWriter() {
-    const quint64 start = Clipboard::changeCount();
+  void revisionFollowsEveryWriter() {
+    const quint64 start = Clipboard::revision();
     QTest::qWait(200);
-    QCOMPARE(Clipboard::changeCount(), start);  // nobody wrote
+    QCOMPARE(Clipboard::revision(), start);  // nobody wrote
 
     QVERIFY(ownedBy(QStringLiteral("xsel"), {QStringLiteral("--nodetach"), QStringLiteral("-i"), QStringLiteral("-b")},
                     "from xsel"));
-    const quint64 afterXsel = Clipboard::changeCount();
+    const quint64 afterXsel = Clipboard::revision();
     QVERIFY(afterXsel != start);
 
     // The same owner writing again still counts.
@@ -164,11 +164,11 @@ class TestClipboard : public QObject {
     QTest::qWait(100);
     QVERIFY(ownedBy(QStringLiteral("xsel"), {QStringLiteral("--nodetach"), QStringLiteral("-i"), QStringLiteral("-b")},
                     "again"));
-    QVERIFY(Clipboard::changeCount() != afterXsel);
+    QVERIFY(Clipboard::revision() != afterXsel);
 
-    const quint64 beforeOurs = Clipboard::changeCount();
+    const quint64 beforeOurs = Clipboard::revision();
     Clipboard::writeText(QStringLiteral("ours"));
-    QVERIFY(Clipboard::changeCount() != beforeOurs);
+    QVERIFY(Clipboard::revision() != beforeOurs);
   }
 };
 

@@ -104,13 +104,13 @@ class TestSelectionGrabber : public QObject {
   }
 
   QProcess* clipboardFromXclip(const QByteArray& text) {
-    const quint64 before = Clipboard::changeCount();
+    const quint64 before = Clipboard::revision();
     QProcess* owner = processes.start(
         QStringLiteral("xclip"),
         {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")},
         text);
     for (int i = 0; i < 500 && !X11Grab::selectionOwnedByOtherClient("CLIPBOARD"); ++i) QTest::qWait(10);
-    for (int i = 0; i < 500 && Clipboard::changeCount() == before; ++i) QTest::qWait(10);
+    for (int i = 0; i < 500 && Clipboard::revision() == before; ++i) QTest::qWait(10);
     QTest::qWait(50);  // every notice of the change has reached us
     return X11Grab::selectionOwnedByOtherClient("CLIPBOARD") ? owner : nullptr;
   }
@@ -132,7 +132,7 @@ class TestSelectionGrabber : public QObject {
   void initTestCase() {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     Clipboard::watch();
-    QVERIFY(grabber().isTrusted());  // Xvfb has XTest
+    QVERIFY(grabber().canReadOtherApps());  // Xvfb has XTest
   }
   void cleanup() {
     ClipSupport::run(QStringLiteral("xdotool"),
@@ -226,11 +226,11 @@ class TestSelectionGrabber : public QObject {
     QProcess* owner = clipboardFromXclip("clipboard stays");
     QVERIFY(owner);
     QVERIFY(primaryInFront(QStringLiteral("  selected elsewhere \n")));
-    const quint64 count = Clipboard::changeCount();
+    const quint64 count = Clipboard::revision();
     const Outcome o = grab();
     QVERIFY(o.answered);
     QCOMPARE(o.answer, Answer(QStringLiteral("selected elsewhere")));
-    QCOMPARE(Clipboard::changeCount(), count);
+    QCOMPARE(Clipboard::revision(), count);
     QCOMPARE(owner->state(), QProcess::Running);  // xclip quits once it loses the clipboard
   }
 
@@ -258,13 +258,13 @@ class TestSelectionGrabber : public QObject {
       return f.fileName();
     };
     if (before == u"formats") {
-      const quint64 count = Clipboard::changeCount();
+      const quint64 count = Clipboard::revision();
       QVERIFY(processes.start(
           BREVIO_CLIP_HELPER,
           {QStringLiteral("serve"), QStringLiteral("text/plain"), file("t", "kept text"), QStringLiteral("text/html"),
            file("h", "<i>kept</i>"), QStringLiteral("image/png"), file("p", png)},
           {}, true, true));
-      QTRY_VERIFY(Clipboard::changeCount() != count);
+      QTRY_VERIFY(Clipboard::revision() != count);
     } else if (before == u"text") {
       QVERIFY(clipboardFromXclip("kept text"));
     } else {
@@ -295,11 +295,11 @@ class TestSelectionGrabber : public QObject {
     const QString window = ClipSupport::windowByTitle(title);
     QVERIFY(!window.isEmpty() && ClipSupport::focus(window));
     primaryOurs(QStringLiteral("ours"));
-    const quint64 count = Clipboard::changeCount();
+    const quint64 count = Clipboard::revision();
     const Outcome o = grab();
     QVERIFY(o.answered);
     QCOMPARE(o.answer, Answer());
-    QVERIFY(Clipboard::changeCount() != count);  // the image did arrive
+    QVERIFY(Clipboard::revision() != count);  // the image did arrive
     QCOMPARE(Clipboard::readItems(), snapshot);
     QCOMPARE(readAs(QStringLiteral("UTF8_STRING")), std::optional<QByteArray>("kept text"));
   }
@@ -308,13 +308,13 @@ class TestSelectionGrabber : public QObject {
     QProcess* owner = clipboardFromXclip("untouched");
     QVERIFY(owner);
     QVERIFY(copier(QStringLiteral("nothing selected here"), false));
-    const quint64 count = Clipboard::changeCount();
+    const quint64 count = Clipboard::revision();
     const Outcome o = grab();
     QVERIFY(o.answered);
     QCOMPARE(o.answer, Answer());
     // Twelve polls of 25 ms, loosely.
     QVERIFY2(o.ms >= 250 && o.ms < 3000, qPrintable(QString::number(o.ms)));
-    QCOMPARE(Clipboard::changeCount(), count);
+    QCOMPARE(Clipboard::revision(), count);
     QCOMPARE(owner->state(), QProcess::Running);
     QCOMPARE(readAs(QStringLiteral("UTF8_STRING")), std::optional<QByteArray>("untouched"));
   }
@@ -329,14 +329,14 @@ class TestSelectionGrabber : public QObject {
     const QString window = ClipSupport::windowByTitle(QStringLiteral("brevio-term"));
     QVERIFY(!window.isEmpty());
     QVERIFY(ClipSupport::focus(window));
-    const quint64 count = Clipboard::changeCount();
+    const quint64 count = Clipboard::revision();
     const Outcome o = grab();
     QVERIFY(o.answered);
     QCOMPARE(o.answer, Answer());
     QTest::qWait(400);
     QCOMPARE(term->state(), QProcess::Running);               // Control-C would have ended the sleep, and xterm with it
     QVERIFY2(o.ms < 200, qPrintable(QString::number(o.ms)));  // no wait for a copy
-    QCOMPARE(Clipboard::changeCount(), count);
+    QCOMPARE(Clipboard::revision(), count);
     QCOMPARE(owner->state(), QProcess::Running);
   }
 

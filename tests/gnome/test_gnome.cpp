@@ -290,7 +290,7 @@ class GnomeTest : public QObject {
                                             QStringLiteral("--filename=") + text.fileName()});
     QVERIFY(editor.waitForStarted());
     SelectionGrabber grabber(*theDesktop->desktop);
-    QVERIFY(grabber.isTrusted());
+    QVERIFY(grabber.canReadOtherApps());
     // Focused once it is on screen; then Control-A selects its text.
     const bool selected = QTest::qWaitFor(
         [&] {
@@ -325,7 +325,7 @@ class GnomeTest : public QObject {
     QProcess copy;
     copy.start(QStringLiteral("wl-copy"), {QStringLiteral("copied élsewhere")});
     QVERIFY(copy.waitForFinished(5000));
-    const quint64 before = clipboard->changeCount();
+    const quint64 before = clipboard->revision();
     QCOMPARE(clipboard->readText(false), QStringLiteral("copied élsewhere"));
     bool hasText = false;
     for (const Clipboard::Format& format : clipboard->readItems(false))
@@ -338,8 +338,8 @@ class GnomeTest : public QObject {
     paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
     QVERIFY(paste.waitForFinished(5000));
     QCOMPARE(paste.readAllStandardOutput(), QByteArrayLiteral("put back"));
-    QCOMPARE(clipboard->changeCount(), before + 1);
-    QCOMPARE(clipboard->changeCount(), before + 1);  // unchanged since
+    QCOMPARE(clipboard->revision(), before + 1);
+    QCOMPARE(clipboard->revision(), before + 1);  // unchanged since
   }
 
   void anAreaSelectionRunsGnomeScreenshotAndMayBeCancelled() {

@@ -568,9 +568,9 @@ class TestAppState : public QObject {
     QVERIFY(state.toast().isNull());
   }
 
-  void tabRawValues() {
-    QCOMPARE(AppState::rawValue(AppState::Tab::clipboard), QStringLiteral("Clipboard"));
-    QCOMPARE(AppState::rawValue(AppState::Tab::capture), QStringLiteral("Capture"));
+  void tabNames() {
+    QCOMPARE(AppState::tabName(AppState::Tab::clipboard), QStringLiteral("Clipboard"));
+    QCOMPARE(AppState::tabName(AppState::Tab::capture), QStringLiteral("Capture"));
   }
 };
 

@@ -45,7 +45,7 @@ class TestModelManager : public QObject {
       refused = error.message == u"Could not load the language model.";
     }
     QVERIFY(refused);
-    manager.modelDidNotLoad();
+    manager.modelFailedToLoad();
     QCOMPARE(manager.state(),
              State::failed(u"The language model file could not be loaded. Retry to download it again."_qs));
     QVERIFY(QFileInfo::exists(ModelManager::modelPath()));

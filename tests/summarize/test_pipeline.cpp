@@ -166,11 +166,11 @@ class TestPipeline : public QObject {
     QCOMPARE(instruction(mode, length).maxTokens, budget);
   }
 
-  void modeRawValues() {
-    QCOMPARE(rawValue(SummaryMode::bullets), QStringLiteral("3 Bullets"));
-    QCOMPARE(rawValue(SummaryMode::tldr), QStringLiteral("TL;DR"));
-    QCOMPARE(modeFromRawValue(QStringLiteral("Actions")), std::optional(SummaryMode::actions));
-    QCOMPARE(modeFromRawValue(QStringLiteral("actions")), std::nullopt);
+  void modeNames() {
+    QCOMPARE(modeName(SummaryMode::bullets), QStringLiteral("3 Bullets"));
+    QCOMPARE(modeName(SummaryMode::tldr), QStringLiteral("TL;DR"));
+    QCOMPARE(modeFromName(QStringLiteral("Actions")), std::optional(SummaryMode::actions));
+    QCOMPARE(modeFromName(QStringLiteral("actions")), std::nullopt);
   }
 
   void singlePassLimit_data() {

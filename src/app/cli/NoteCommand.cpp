@@ -42,7 +42,7 @@ int note(const QStringList& args) {
       Cli::printError(QStringLiteral("Nothing to add to the note."));
       return 1;
     }
-    Cli::print(DailyNote::append(label, Brevio::rawValue(mode), text) + u'\n');
+    Cli::print(DailyNote::append(label, Brevio::modeName(mode), text) + u'\n');
     return 0;
   } catch (const AppError& error) {
     Cli::printError(error.message);

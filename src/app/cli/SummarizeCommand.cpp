@@ -17,7 +17,7 @@ std::optional<Brevio::SummaryLength> lengthFromName(const QString& name) {
   return std::nullopt;
 }
 
-std::optional<Brevio::SummaryMode> modeFromName(const QString& name) {
+std::optional<Brevio::SummaryMode> modeFromOption(const QString& name) {
   if (name == u"bullets") return Brevio::SummaryMode::bullets;
   if (name == u"executive") return Brevio::SummaryMode::executive;
   if (name == u"tldr") return Brevio::SummaryMode::tldr;
@@ -57,7 +57,7 @@ int summarize(const QStringList& args) {
     const QString& arg = args[i];
     const bool hasValue = i + 1 < args.size();
     if (arg == u"--style" && hasValue) {
-      const auto chosen = modeFromName(args[++i]);
+      const auto chosen = modeFromOption(args[++i]);
       if (!chosen) {
         Cli::printError(QStringLiteral("brevio-cli: --style is one of bullets, executive, tldr, actions"));
         return 2;

@@ -34,7 +34,7 @@ class DataControl : public QObject {
   // empty snapshot clears it.
   void write(const Clipboard::Snapshot& snapshot, bool primary = false);
   // Raised on every change of the selection, by any client, ours included.
-  quint64 changeCount(bool primary) const { return changes[primary ? 1 : 0]; }
+  quint64 revision(bool primary) const { return changes[primary ? 1 : 0]; }
 
  Q_SIGNALS:
   void changed(bool primary);

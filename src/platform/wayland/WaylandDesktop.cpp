@@ -13,7 +13,7 @@ Platform::GlobalKey::Status WaylandGlobalKey::registerKey(quint32, quint32, std:
   return Status::desktopOwned;
 }
 
-bool WaylandSelection::isTrusted() { return AtSpiText::busExists(); }
+bool WaylandSelection::canReadOtherApps() { return AtSpiText::busExists(); }
 
 Platform::Support WaylandCapture::support(Platform::CaptureKind) {
   return Platform::Support::no(QStringLiteral("Screen capture is not available on this desktop."));
@@ -52,7 +52,7 @@ std::optional<QString> WaylandClipboard::readText(bool primary) {
 
 void WaylandClipboard::writeItems(const Clipboard::Snapshot& snapshot) { control.write(snapshot); }
 
-quint64 WaylandClipboard::changeCount() { return control.changeCount(false); }
+quint64 WaylandClipboard::revision() { return control.revision(false); }
 
 WaylandDesktop::WaylandDesktop(Jobs& jobs) : jobs(jobs) {}
 WaylandDesktop::~WaylandDesktop() = default;

@@ -21,7 +21,7 @@ class WaylandGlobalKey : public Platform::GlobalKey {
 
 class WaylandSelection : public Platform::Selection {
  public:
-  bool isTrusted() override;
+  bool canReadOtherApps() override;
   std::optional<Application> focusedApplication() override { return std::nullopt; }
   // No Wayland protocol tells who owns the primary selection: in doubt, none.
   std::optional<QString> frontPrimarySelection() override { return std::nullopt; }
@@ -56,7 +56,7 @@ class WaylandClipboard : public Platform::FocuslessClipboard {
   Clipboard::Snapshot readItems(bool primary) override;
   std::optional<QString> readText(bool primary) override;
   void writeItems(const Clipboard::Snapshot& snapshot) override;
-  quint64 changeCount() override;
+  quint64 revision() override;
 
  private:
   DataControl& control;

@@ -39,7 +39,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 // --- Selection ---------------------------------------------------------------
 
-bool X11Selection::isTrusted() { return X11Grab::hasXTest(); }
+bool X11Selection::canReadOtherApps() { return X11Grab::hasXTest(); }
 
 std::optional<Platform::Selection::Application> X11Selection::focusedApplication() {
   const auto focused = X11Grab::focusedWindowClass();
@@ -68,7 +68,7 @@ bool X11Selection::postCopyKey() {
 // --- Capture -------------------------------------------------------------------
 
 Platform::Support X11Capture::support(Platform::CaptureKind) {
-  // Screen-recording permission needs no asking on X11.
+  // X11 lets any client read the screen: there is no permission to ask for.
   return Platform::Support::yes();
 }
 

@@ -23,7 +23,7 @@ class X11GlobalKey : public Platform::GlobalKey {
 
 class X11Selection : public Platform::Selection {
  public:
-  bool isTrusted() override;
+  bool canReadOtherApps() override;
   std::optional<Application> focusedApplication() override;
   std::optional<QString> frontPrimarySelection() override;
   bool canPostCopyKey() override;

@@ -91,7 +91,7 @@ void WlClipboard::writeItems(const Clipboard::Snapshot& snapshot) {
   run(QStringLiteral("wl-copy"), {QStringLiteral("--type"), chosen->mime}, chosen->bytes);
 }
 
-quint64 WlClipboard::changeCount() {
+quint64 WlClipboard::revision() {
   QCryptographicHash hash(QCryptographicHash::Sha256);
   const QStringList offered = types(false);
   hash.addData(offered.join(u'\n').toUtf8());

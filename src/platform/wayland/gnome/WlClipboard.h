@@ -20,7 +20,7 @@ class WlClipboard : public Platform::FocuslessClipboard {
   std::optional<QString> readText(bool primary) override;
   void writeItems(const Clipboard::Snapshot& snapshot) override;
   // wl-paste cannot watch mutter's clipboard: the contents are compared when asked.
-  quint64 changeCount() override;
+  quint64 revision() override;
 
  private:
   QMutex lock;

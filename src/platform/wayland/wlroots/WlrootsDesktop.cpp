@@ -121,7 +121,7 @@ QString WlrootsGlobalKey::lastingBinding() { return QStringLiteral("bindsym %1 e
 
 // The accessibility bus, the primary selection and the virtual keyboard each read
 // another program's selection; any one of them will do.
-bool WlrootsSelection::isTrusted() {
+bool WlrootsSelection::canReadOtherApps() {
   return AtSpiText::busExists() || (Sway::available() && control()) || canPostCopyKey();
 }
 

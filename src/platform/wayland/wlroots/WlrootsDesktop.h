@@ -32,7 +32,7 @@ class WlrootsSelection : public WaylandSelection {
  public:
   explicit WlrootsSelection(std::function<DataControl*()> control) : control(std::move(control)) {}
 
-  bool isTrusted() override;
+  bool canReadOtherApps() override;
   std::optional<Application> focusedApplication() override;
   std::optional<QString> frontPrimarySelection() override;
   bool canPostCopyKey() override;
