@@ -73,11 +73,4 @@ class ShellDriver {
   QList<QProcess*> helpers;
 };
 
-// Waits in a Qt Test function and fails it with the last probe answer.
-#define SHELL_WAIT(driver, condition, timeoutMs)                                                        \
-  do {                                                                                                  \
-    QJsonObject last_;                                                                                  \
-    if (!(driver).waitFor([&](const QJsonObject& p) { return condition; }, timeoutMs, &last_))          \
-      QFAIL(qPrintable(QStringLiteral("timed out waiting for " #condition "; the application shows ") + \
-                       QString::fromUtf8(QJsonDocument(last_).toJson(QJsonDocument::Compact))));        \
-  } while (false)
+#include "ShellProbe.h"

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr qint64 bodyBytes = 200'000'000;
-constexpr qint64 dropAt = 50'000'000;   // the first response's connection closes here
+constexpr qint64 dropAt = 50'000'000;    // the first response's connection closes here
 constexpr qint64 pauseAt = 120'000'000;  // the second one goes silent here
 
 char bodyByte(qint64 at) {
@@ -31,19 +31,7 @@ QByteArray body(qint64 from, qint64 to) {
   return bytes;
 }
 
-bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
 QString kind(const QJsonObject& p) { return p[u"model"][u"kind"].toString(); }
-bool showsText(const QJsonObject& p, const QString& text) {
-  return p[u"popover"][u"texts"].toArray().contains(QJsonValue(text));
-}
-bool showsType(const QJsonObject& p, const QString& type) {
-  return p[u"popover"][u"types"].toArray().contains(QJsonValue(type));
-}
-bool showsTextStarting(const QJsonObject& p, const QString& start) {
-  for (const QJsonValue& text : p[u"popover"][u"texts"].toArray())
-    if (text.toString().startsWith(start)) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -70,8 +58,8 @@ class DownloadTest : public QObject {
     }
     ranges.append(QByteArray(range + ' ' + ifRange).trimmed());
     const qint64 from = range.startsWith("bytes=") && ifRange == "\"v1\"" ? range.mid(6).chopped(1).toLongLong() : 0;
-    QByteArray response = from > 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) +
-                                         '-' + QByteArray::number(bodyBytes - 1) + '/' +
+    QByteArray response = from > 0 ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                         QByteArray::number(from) + '-' + QByteArray::number(bodyBytes - 1) + '/' +
                                          QByteArray::number(bodyBytes) + "\r\n"
                                    : QByteArray("HTTP/1.1 200 OK\r\n");
     response += "Content-Type: application/octet-stream\r\nETag: \"v1\"\r\nAccept-Ranges: bytes\r\nContent-Length: " +
@@ -127,17 +115,19 @@ class DownloadTest : public QObject {
   }
 
   void aDroppedDownloadKeepsWhatCame() {
-    clickText(QStringLiteral("Download model"));
+    SHELL_STEP(clickText(QStringLiteral("Download model")));
     SHELL_WAIT(driver, kind(p) == QStringLiteral("failed"), 30000);
     QCOMPARE(ranges, QList<QByteArray>{QByteArray()});
     // What came before the close (all of it, unless the close overtook the last bytes).
-    SHELL_WAIT(driver, showsTextStarting(p, QStringLiteral("50 MB of 200 MB downloaded")) ||
-                           showsTextStarting(p, QStringLiteral("49 MB of 200 MB downloaded")), 5000);
+    SHELL_WAIT(driver,
+               showsTextStarting(p, QStringLiteral("50 MB of 200 MB downloaded")) ||
+                   showsTextStarting(p, QStringLiteral("49 MB of 200 MB downloaded")),
+               5000);
     ShellDriver::screenshot(QStringLiteral("download-dropped"));
   }
 
   void retryGoesOnAndShowsBytesAndTime() {
-    clickText(QStringLiteral("Retry"));
+    SHELL_STEP(clickText(QStringLiteral("Retry")));
     SHELL_WAIT(driver, showsTextStarting(p, QStringLiteral("120 MB of 200 MB")), 30000);
     QCOMPARE(ranges.size(), 2);
     QVERIFY2(ranges[1].startsWith("bytes=") && ranges[1].endsWith("- \"v1\""), ranges[1].constData());
@@ -148,13 +138,14 @@ class DownloadTest : public QObject {
   }
 
   void cancelThenResume() {
-    clickText(QStringLiteral("Cancel"));
-    SHELL_WAIT(driver, kind(p) == QStringLiteral("idle") &&
-                           showsText(p, QStringLiteral("120 MB of 200 MB downloaded so far.")), 20000);
+    SHELL_STEP(clickText(QStringLiteral("Cancel")));
+    SHELL_WAIT(driver,
+               kind(p) == QStringLiteral("idle") && showsText(p, QStringLiteral("120 MB of 200 MB downloaded so far.")),
+               20000);
     QVERIFY(pausedSocket.isNull() || pausedSocket->state() != QAbstractSocket::ConnectedState ||
             pausedSocket->waitForDisconnected(5000));
     ShellDriver::screenshot(QStringLiteral("download-cancelled"));
-    clickText(QStringLiteral("Resume download"));
+    SHELL_STEP(clickText(QStringLiteral("Resume download")));
     SHELL_WAIT(driver, kind(p) == QStringLiteral("ready"), 60000);
     QCOMPARE(ranges.size(), 3);
     QCOMPARE(ranges[2], QByteArray("bytes=120000000- \"v1\""));

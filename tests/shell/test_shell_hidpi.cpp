@@ -12,8 +12,6 @@ namespace {
 
 constexpr int scale = 2;
 
-bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
-bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
 // A point in logical pixels as the pointer sees it (device pixels).
 QPoint device(QPoint logical) { return logical * scale; }
 

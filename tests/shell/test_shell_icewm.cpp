@@ -15,13 +15,6 @@ namespace {
 const QString inUse = QStringLiteral("Keyboard shortcut: Ctrl+Alt+S is in use by another program");
 const QString tail = QStringLiteral("  \u00b7  captures selection or window");
 
-bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
-bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
-QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
-bool showsText(const QJsonObject& p, const QString& text) {
-  return p[u"popover"][u"texts"].toArray().contains(QJsonValue(text));
-}
-
 }  // namespace
 
 class IceWmTest : public QObject {

@@ -11,13 +11,6 @@
 #include "OtherClient.h"
 #include "ShellDriver.h"
 
-namespace {
-
-bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
-QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
-
-}  // namespace
-
 class KeepTest : public QObject {
   Q_OBJECT
 

@@ -10,9 +10,6 @@
 
 namespace {
 
-bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
-bool working(const QJsonObject& p) { return p[u"state"][u"isWorking"].toBool(); }
-
 QByteArray dunstctl(const QStringList& arguments) {
   QByteArray out;
   ShellDriver::run(QStringLiteral("dunstctl"), arguments, &out);

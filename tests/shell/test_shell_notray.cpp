@@ -15,18 +15,6 @@
 
 namespace {
 
-bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
-bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
-QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
-bool finished(const QJsonObject& p) {
-  return !p[u"state"][u"hotkeyRunning"].toBool() && !p[u"state"][u"isWorking"].toBool();
-}
-
-class BlankWindow : public QRasterWindow {
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::white); }
-};
-
 QRect centred() {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   return {area.left() + (area.width() - 460) / 2, area.top() + (area.height() - 640) / 2, 460, 640};

@@ -6,8 +6,8 @@
 // server, not from the application.
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QImage>
+#include <QJsonDocument>
 #include <QTest>
 
 #include "OtherClient.h"
@@ -15,10 +15,6 @@
 
 namespace {
 
-bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
-bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
-bool active(const QJsonObject& p) { return shown(p) && p[u"popover"][u"active"].toBool(); }
-QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
 QString text(QRect r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); }
 
 }  // namespace
@@ -134,7 +130,7 @@ class PanelsTest : public QObject {
     QVERIFY(hotKey());
     QTRY_VERIFY_WITH_TIMEOUT(where() == ShellDriver::rect(driver.probe()[u"popover"][u"geometry"]), 5000);
     place = where();
-    verifyByTheIcon(place);
+    SHELL_STEP(verifyByTheIcon(place));
     QVERIFY(!field(driver.probe(), "errorMessage").isEmpty());  // nothing to read: it says what to do
     ShellDriver::screenshot(QStringLiteral("panels-%1-hotkey").arg(setup));
   }

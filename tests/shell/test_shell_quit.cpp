@@ -11,17 +11,6 @@
 
 #include "ShellDriver.h"
 
-namespace {
-
-QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
-
-class BlankWindow : public QRasterWindow {
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::white); }
-};
-
-}  // namespace
-
 class QuitTest : public QObject {
   Q_OBJECT
 

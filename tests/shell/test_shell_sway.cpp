@@ -19,11 +19,6 @@
 
 namespace {
 
-bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
-bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
-QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
-// The hot-key flow has ended (the summary it started may still run).
-bool flowEnded(const QJsonObject& p) { return !p[u"state"][u"hotkeyRunning"].toBool(); }
 // The probe's state and popover flags, without the popover's items.
 QString compact(const QJsonObject& p) {
   QJsonObject brief{{"state", p[u"state"]}, {"visible", shown(p)}, {"active", p[u"popover"][u"active"]}};
@@ -31,13 +26,7 @@ QString compact(const QJsonObject& p) {
 }
 
 // As SHELL_WAIT, telling the state alone.
-#define SWAY_WAIT(driver, condition, timeoutMs)                                                         \
-  do {                                                                                                  \
-    QJsonObject last_;                                                                                  \
-    if (!(driver).waitFor([&](const QJsonObject& p) { return condition; }, timeoutMs, &last_))          \
-      QFAIL(qPrintable(QStringLiteral("timed out waiting for " #condition "; the application shows ") + \
-                       compact(last_)));                                                                \
-  } while (false)
+#define SWAY_WAIT(driver, condition, timeoutMs) SHELL_WAIT_TELLING(driver, condition, timeoutMs, compact)
 
 QJsonObject tree() {
   QByteArray out;
@@ -201,7 +190,7 @@ class SwayTest : public QObject {
   }
 
   void initTestCase() {
-    pointer(QStringLiteral("move 1270 790\n"));
+    SHELL_STEP(pointer(QStringLiteral("move 1270 790\n")));
     ShellDriver::installModel(QStringLiteral("answer"));
     QVERIFY(launch());
   }
@@ -234,21 +223,21 @@ class SwayTest : public QObject {
       const QJsonObject r = viewOf(brevio)[u"rect"].toObject();
       heights << r[u"height"].toInt();
       QCOMPARE(r[u"width"].toInt(), 460);
-      clickAt(QPoint(r[u"x"].toInt() + 6, r[u"y"].toInt() + r[u"height"].toInt() - 5));
-      closePopover(other);
+      SHELL_STEP(clickAt(QPoint(r[u"x"].toInt() + 6, r[u"y"].toInt() + r[u"height"].toInt() - 5)));
+      SHELL_STEP(closePopover(other));
     }
     QCOMPARE(heights, QList<int>(4, 640));
-    stopHelper(other);
+    SHELL_STEP(stopHelper(other));
   }
 
   // First of the keyboard runs: slurp 1.4 crashes once a second virtual keyboard has come and gone.
   void anAreaPickedWithSlurpIsRead() {
     const qint64 words = helper(QStringLiteral("label"), QStringLiteral("PURPLE ELEPHANT"));
     QVERIFY(openPopover());
-    clickAt(onScreen(QStringLiteral("Capture")));
+    SHELL_STEP(clickAt(onScreen(QStringLiteral("Capture"))));
     QPoint area;
     QTRY_VERIFY_WITH_TIMEOUT(!(area = onScreen(QStringLiteral("Select Area"))).isNull(), 5000);
-    clickAt(area);
+    SHELL_STEP(clickAt(area));
     auto picking = [] {
       return ShellDriver::run(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("slurp")}) == 0;
     };
@@ -256,17 +245,17 @@ class SwayTest : public QObject {
     // slurp's overlay takes the pointer once it is up (there is no telling when): a drag over
     // the words left of the popover, again while slurp still waits.
     for (int attempt = 0; attempt < 4 && picking(); ++attempt) {
-      pointer(
-          QStringLiteral("move 5 5\nsleep 500\nmove 6 6\nsleep 100\nmove 10 10\nsleep 100\ndown\nsleep 100\n"
-                         "move 400 120\nsleep 100\nup\nsleep 200\n"));
+      SHELL_STEP(
+          pointer(QStringLiteral("move 5 5\nsleep 500\nmove 6 6\nsleep 100\nmove 10 10\nsleep 100\ndown\nsleep 100\n"
+                                 "move 400 120\nsleep 100\nup\nsleep 200\n")));
       for (int i = 0; i < 20 && picking(); ++i) QTest::qWait(50);
     }
     SWAY_WAIT(driver, field(p, "sourceLabel") == u"Selected area" && field(p, "sourceText").contains(u"ELEPHANT"),
               20000);
     // The area picker held the keyboard meanwhile; the popover stayed.
     QVERIFY(shown(driver.probe()));
-    closePopover(words);
-    stopHelper(words);
+    SHELL_STEP(closePopover(words));
+    SHELL_STEP(stopHelper(words));
   }
 
   void losingActivationClosesThePopover() {
@@ -274,7 +263,7 @@ class SwayTest : public QObject {
     QVERIFY(openPopover());
     focus(other);
     SWAY_WAIT(driver, hidden(p), 5000);
-    stopHelper(other);
+    SHELL_STEP(stopHelper(other));
   }
 
   void aSecondStartShowsTheRunningOne() {
@@ -282,8 +271,8 @@ class SwayTest : public QObject {
     QCOMPARE(ShellDriver::run(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {}, nullptr, 10000), 0);
     SWAY_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     QVERIFY(driver.app()->state() == QProcess::Running);
-    closePopover(other);
-    stopHelper(other);
+    SHELL_STEP(closePopover(other));
+    SHELL_STEP(stopHelper(other));
   }
 
   void thePopoverBindsTheHotKeyForTheSession() {
@@ -296,7 +285,7 @@ class SwayTest : public QObject {
              qPrintable(compact(driver.probe())));
     const QPoint bind = onScreen(QStringLiteral("Bind Ctrl+Alt+S"));
     QVERIFY2(!bind.isNull(), qPrintable(compact(driver.probe())));
-    clickAt(bind);
+    SHELL_STEP(clickAt(bind));
     SWAY_WAIT(driver,
               p[u"popover"][u"texts"].toArray().contains(QStringLiteral("bindsym Ctrl+Alt+s exec brevio --hotkey")),
               5000);
@@ -331,7 +320,7 @@ class SwayTest : public QObject {
     cursor.setPosition(23, QTextCursor::KeepAnchor);
     editor.setTextCursor(cursor);
     QTest::qWait(200);
-    hotKeyFlowGives(QStringLiteral("Selected text"), QStringLiteral("the chosen words"));
+    SHELL_STEP(hotKeyFlowGives(QStringLiteral("Selected text"), QStringLiteral("the chosen words")));
     QCOMPARE(field(driver.probe(), "sourceText"), QStringLiteral("the chosen words"));
   }
 
@@ -341,9 +330,9 @@ class SwayTest : public QObject {
     wtype({QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"), QStringLiteral("a"),
            QStringLiteral("-m"), QStringLiteral("ctrl")});
     QTest::qWait(300);
-    hotKeyFlowGives(QStringLiteral("Selected text"), QStringLiteral("words from the primary"));
-    closePopover(edit);
-    stopHelper(edit);
+    SHELL_STEP(hotKeyFlowGives(QStringLiteral("Selected text"), QStringLiteral("words from the primary")));
+    SHELL_STEP(closePopover(edit));
+    SHELL_STEP(stopHelper(edit));
   }
 
   // Without accessibility or the primary selection: wtype's Control-C, and the clipboard
@@ -358,7 +347,7 @@ class SwayTest : public QObject {
     data->setData(QStringLiteral("application/x-brevio-test"), "kept bytes");
     QGuiApplication::clipboard()->setMimeData(data);
     const qint64 edit = helper(QStringLiteral("edit-selected"), QStringLiteral("copied by the key"));
-    hotKeyFlowGives(QStringLiteral("Selected text"), QStringLiteral("copied by the key"));
+    SHELL_STEP(hotKeyFlowGives(QStringLiteral("Selected text"), QStringLiteral("copied by the key")));
     for (const auto& [mime, bytes] : {std::pair{"text/html", QByteArray("<b>kept</b>")},
                                       std::pair{"application/x-brevio-test", QByteArray("kept bytes")},
                                       std::pair{"text/plain", QByteArray("kept plain")}}) {
@@ -368,23 +357,23 @@ class SwayTest : public QObject {
                0);
       QCOMPARE(out, bytes);
     }
-    closePopover(edit);
-    stopHelper(edit);
+    SHELL_STEP(closePopover(edit));
+    SHELL_STEP(stopHelper(edit));
   }
 
   void nothingSelectedReadsTheFrontWindow() {
     const qint64 words = helper(QStringLiteral("label"), QStringLiteral("ORANGE GIRAFFE"));
-    hotKeyFlowGives(QStringLiteral("Active window"), QStringLiteral("GIRAFFE"));
-    closePopover(words);
-    stopHelper(words);
+    SHELL_STEP(hotKeyFlowGives(QStringLiteral("Active window"), QStringLiteral("GIRAFFE")));
+    SHELL_STEP(closePopover(words));
+    SHELL_STEP(stopHelper(words));
   }
 
   void nothingToReadFallsBackToTheClipboard() {
     driver.startHelper(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QStringLiteral("clipboard words")});
     const qint64 blank = helper(QStringLiteral("label"));
-    hotKeyFlowGives(QStringLiteral("Clipboard"), QStringLiteral("clipboard words"));
-    closePopover(blank);
-    stopHelper(blank);
+    SHELL_STEP(hotKeyFlowGives(QStringLiteral("Clipboard"), QStringLiteral("clipboard words")));
+    SHELL_STEP(closePopover(blank));
+    SHELL_STEP(stopHelper(blank));
   }
 };
 

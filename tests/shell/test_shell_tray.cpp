@@ -17,28 +17,6 @@ namespace {
 
 const QString noTextMessage = QStringLiteral("Select some text first, or copy it to the clipboard.");
 
-bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
-bool hidden(const QJsonObject& p) { return !p[u"popover"][u"visible"].toBool(); }
-QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
-bool finished(const QJsonObject& p) {
-  return !p[u"state"][u"hotkeyRunning"].toBool() && !p[u"state"][u"isWorking"].toBool();
-}
-// Every text the popover's visible items show, one per line.
-QString texts(const QJsonObject& p) {
-  QStringList all;
-  for (const QJsonValue& t : p[u"popover"][u"texts"].toArray()) all << t.toString();
-  return all.join(u'\n');
-}
-bool showsType(const QJsonObject& p, const QString& type) {
-  return p[u"popover"][u"types"].toArray().contains(QJsonValue(type));
-}
-
-// A plain window with nothing to read on it.
-class BlankWindow : public QRasterWindow {
- protected:
-  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::white); }
-};
-
 }  // namespace
 
 class TrayTest : public QObject {
