@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/AtSpiText.h"
 #include "platform/DesktopTexts.h"
 #include "platform/wayland/WaylandDesktop.h"
 #include "platform/wayland/gnome/GnomeDesktop.h"
@@ -52,6 +53,8 @@ std::optional<QString> FocuslessClipboard::readText(bool primary) {
       if (format.mime == QLatin1String(mime)) return QString::fromUtf8(format.bytes);
   return std::nullopt;
 }
+
+std::optional<QString> Selection::focusedSelection() { return AtSpiText::focusedSelection(); }
 
 QRect Desktop::workArea(const QScreen* screen) { return screen ? screen->availableGeometry() : QRect(); }
 

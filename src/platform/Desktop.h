@@ -97,6 +97,10 @@ class Selection {
   // The focused application; none when it cannot be told.
   virtual std::optional<Application> focusedApplication() = 0;
 
+  // The focused element's selected text (untrimmed) in another application, through the
+  // accessibility bus where there is one (AT-SPI2); none otherwise.
+  virtual std::optional<QString> focusedSelection();
+
   // The primary selection's text (untrimmed), but only when the application in front
   // owns it: a selection left behind in another program is never the user's pick. None
   // when in doubt.

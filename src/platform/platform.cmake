@@ -7,3 +7,8 @@ pkg_check_modules(BREVIO_PLATFORM_DEPS REQUIRED IMPORTED_TARGET x11 xi xfixes xt
 target_link_libraries(brevio_platform
   PUBLIC brevio_core Qt6::Gui Qt6::DBus
   PRIVATE PkgConfig::BREVIO_PLATFORM_DEPS brevio_flags)
+
+# A desktop that answers what it is told, for the tests of the flows above the seam; the
+# programs never link it.
+add_library(brevio_platform_dummy STATIC ${HERE}/dummy/DummyDesktop.cpp ${HERE}/dummy/DummyDesktop.h)
+target_link_libraries(brevio_platform_dummy PUBLIC brevio_platform PRIVATE brevio_flags)

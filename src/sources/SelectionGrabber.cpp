@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/Text.h"
-#include "platform/AtSpiText.h"
 #include "platform/Clipboard.h"
 #include "platform/Desktop.h"
 
@@ -91,7 +90,7 @@ void SelectionGrabber::copySelection(Done done) {
 }
 
 std::optional<QString> SelectionGrabber::axSelectedText() {
-  if (auto text = nonEmptyTrimmed(AtSpiText::focusedSelection())) return text;
+  if (auto text = nonEmptyTrimmed(selection().focusedSelection())) return text;
   return nonEmptyTrimmed(selection().frontPrimarySelection());
 }
 
