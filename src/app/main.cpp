@@ -6,7 +6,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
-#include "app/TestProbe.h"
 #include "core/Jobs.h"
 #include "model/ModelManager.h"
 #include "platform/Clipboard.h"
@@ -16,6 +15,10 @@
 #include "state/Choices.h"
 #include "summarize/LlamaEngine.h"
 #include "ui/Popover.h"
+
+#ifdef BREVIO_TEST_BUILD
+#include "app/TestProbe.h"
+#endif
 
 namespace {
 
@@ -78,9 +81,10 @@ int main(int argc, char* argv[]) {
   AppDelegate delegate(state, models, *desktop, colorScheme);
   QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::reopen);
   QObject::connect(&instance, &SingleInstance::hotkeyRequested, &delegate, &AppDelegate::runHotkeyFlow);
+#ifdef BREVIO_TEST_BUILD
+  // Test builds only: what the application shows, for the tests that drive it from outside.
   if (qEnvironmentVariableIsSet(TestProbe::variable))
     instance.setProbe([&delegate, &engine] { return TestProbe::snapshot(delegate, engine); });
-#ifdef BREVIO_TEST_BUILD
   // Test builds only: the model comes from a server the test runs on 127.0.0.1.
   if (const QString url = qEnvironmentVariable("BREVIO_TEST_MODEL_URL"); !url.isEmpty()) models.setURL(QUrl(url));
   // Test builds only: a keep-alive short enough for a benchmark to see it run out.

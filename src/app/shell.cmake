@@ -7,7 +7,6 @@ add_library(brevio_shell STATIC
   ${HERE}/PopoverWindow.cpp ${HERE}/PopoverWindow.h
   ${HERE}/SingleInstance.cpp ${HERE}/SingleInstance.h
   ${HERE}/StartAtLogin.cpp ${HERE}/StartAtLogin.h
-  ${HERE}/TestProbe.cpp ${HERE}/TestProbe.h
   ${HERE}/TrayToolTip.cpp ${HERE}/TrayToolTip.h)
 target_link_libraries(brevio_shell
   PUBLIC brevio_state brevio_model brevio_platform Qt6::Widgets Qt6::Quick Qt6::Qml Qt6::Network Qt6::Svg

@@ -80,7 +80,7 @@ bool ShellDriver::launch(const QString& program, const QStringList& environment,
   for (const QString& pair : environment) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
   application->setProcessEnvironment(env);
   application->setProcessChannelMode(QProcess::ForwardedChannels);
-  application->start(program.isEmpty() ? QStringLiteral(BREVIO_BIN_DIR "/brevio") : program, arguments);
+  application->start(program.isEmpty() ? QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build") : program, arguments);
   if (!application->waitForStarted(5000)) return false;
   return waitFor([](const QJsonObject& p) { return !p.isEmpty(); }, 30000);
 }

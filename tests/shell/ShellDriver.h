@@ -25,7 +25,7 @@ class ShellDriver {
   static QString answer(const QString& name);
   static QString modelPath();
 
-  // Starts `program` (default: the brevio binary) with the probe enabled and waits
+  // Starts `program` (default: brevio-test-build, the application with its probe) with the probe enabled and waits
   // until it answers. False when it does not.
   bool launch(const QString& program = QString(), const QStringList& environment = {},
               const QStringList& arguments = {});
