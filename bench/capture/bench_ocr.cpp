@@ -1,15 +1,17 @@
-// OCR time for a 1280×800 screen of text and for a scanned A4 page at 300 dpi, beside
-// the tesseract command line (same engine, language and page layout mode) on the same
-// files in the same run. Our figure is a call on a thread whose recogniser is ready, as
-// in the application; the command line starts afresh each time, as it must.
+// OCR time for a 1280×800 screen of text and for a scanned A4 page at 300 dpi, with and
+// without the script and orientation detection, beside the tesseract command line (same engine, language and page
+// layout mode) on the same files in the same run. Our figure is a call on a thread whose recogniser is ready, as in the
+// application; the command line starts afresh each time, as it must.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "WordMatch.h"
 #include "sources/OCR.h"
@@ -88,13 +90,37 @@ Figures commandLine(const QString& path, const QString& expected, const QString&
   return {median(times), wordsRight(expected, text)};
 }
 
+// Ours with Tesseract's data folder holding English alone: no script and orientation
+// detection, as before it was added. On a thread of its own, whose recogniser is made
+// with that folder and warmed up first.
+Figures oursWithoutDetection(const QString& path, const QString& expected) {
+  QTemporaryDir data;
+  const QString installed = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/eng.traineddata");
+  QFile::link(installed, data.filePath(QStringLiteral("eng.traineddata")));
+  const QByteArray previous = qgetenv("TESSDATA_PREFIX");
+  qputenv("TESSDATA_PREFIX", QFile::encodeName(data.path()));
+  Figures figures{};
+  std::thread([&] {
+    OCR::recognize(QUrl::fromLocalFile(path));
+    figures = ours(path, expected);
+  }).join();
+  if (previous.isEmpty())
+    qunsetenv("TESSDATA_PREFIX");
+  else
+    qputenv("TESSDATA_PREFIX", previous);
+  return figures;
+}
+
 void report(const char* name, const QString& path, const QString& expected) {
   const Figures mine = ours(path, expected);
+  const Figures plain = oursWithoutDetection(path, expected);
   const Figures cli = commandLine(path, expected, {});
   const Figures cliOneThread = commandLine(path, expected, QStringLiteral("1"));
   std::printf("%s\n", name);
   std::printf("  OCR::recognize                      %7.3f s   words right %5.1f%%\n", mine.seconds,
               100 * mine.wordsRight);
+  std::printf("  OCR::recognize, no script detection %7.3f s   words right %5.1f%%   detection adds %.0f%%\n",
+              plain.seconds, 100 * plain.wordsRight, 100 * (mine.seconds / plain.seconds - 1));
   std::printf("  tesseract command line              %7.3f s   words right %5.1f%%   ours / tesseract = %.2f\n",
               cli.seconds, 100 * cli.wordsRight, mine.seconds / cli.seconds);
   std::printf("  tesseract, OMP_THREAD_LIMIT=1       %7.3f s   words right %5.1f%%   ours / tesseract = %.2f\n",

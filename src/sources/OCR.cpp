@@ -5,15 +5,16 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
-#include <QHash>
 #include <QStringList>
+#include <QTransform>
+#include <cstring>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 
 #include "core/AppError.h"
 #include "sources/OcrImage.h"
+#include "sources/OcrLanguages.h"
 
 namespace {
 
@@ -28,113 +29,106 @@ void limitOpenMPOnThisThread() {
   if (auto set = reinterpret_cast<SetInt>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
 }
 
+void limitOpenMPOnce() {
+  thread_local bool limited = false;
+  if (!std::exchange(limited, true)) limitOpenMPOnThisThread();
+}
+
 struct Recogniser {
   tesseract::TessBaseAPI api;
-  bool ready = false;
+  std::string languages;  // those it was made with; empty before
 };
 
-std::mutex hintLock;
-QString pendingHint;
-bool hintGiven = false;
-
-void offerHint(const QString& hint) {
-  const std::lock_guard<std::mutex> lock(hintLock);
-  if (hintGiven) return;
-  hintGiven = true;
-  pendingHint = hint;
+[[noreturn]] void cannotStart() {
+  throw AppError(QStringLiteral("Text recognition could not start: the English language data is missing."));
 }
 
-// The Tesseract data of the desktop's languages that is installed, then English;
-// the first recognition without some of it says once which packages add it.
-std::string languagesOf(tesseract::TessBaseAPI& api) {
-  std::vector<std::string> installed;
-  api.GetAvailableLanguagesAsVector(&installed);
-  const std::set<std::string> available(installed.begin(), installed.end());
-  QStringList chosen, missing;
-  for (const QString& code : OCR::desktopLanguages()) {
-    if (code == u"eng" || chosen.contains(code) || missing.contains(code)) continue;
-    (available.count(code.toStdString()) ? chosen : missing).append(code);
-  }
-  if (!missing.isEmpty()) {
-    QStringList packages;
-    for (const QString& code : missing)
-      packages << QStringLiteral("tesseract-ocr-") + QString(code).replace(u'_', u'-').toLower();
-    offerHint(QStringLiteral("Install %1 so that text recognition reads your %2 too.")
-                  .arg(packages.join(QStringLiteral(", ")),
-                       missing.size() == 1 ? QStringLiteral("language") : QStringLiteral("languages")));
-  }
-  chosen.append(QStringLiteral("eng"));
-  return chosen.join(u'+').toStdString();
+void make(Recogniser& own, const std::string& languages) {
+  // Tesseract writes its diagnostics ("Estimating resolution as …") to this file.
+  own.api.SetVariable("debug_file", "/dev/null");
+  own.languages.clear();
+  if (own.api.Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) == 0)
+    own.languages = languages;
+  else if (own.api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0)
+    own.languages = "eng";
+  else
+    cannotStart();
 }
 
-// Initialising costs about a tenth of a second, so each thread keeps one.
-tesseract::TessBaseAPI& recogniser() {
-  thread_local Recogniser own;
-  if (!own.ready) {
-    limitOpenMPOnThisThread();
-    // Tesseract writes its diagnostics ("Estimating resolution as …") to this file.
-    own.api.SetVariable("debug_file", "/dev/null");
-    if (own.api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
-      throw AppError(QStringLiteral("Text recognition could not start: the English language data is missing."));
-    const std::string languages = languagesOf(own.api);
-    if (languages != "eng" && own.api.Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0 &&
-        own.api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
-      throw AppError(QStringLiteral("Text recognition could not start: the English language data is missing."));
-    own.ready = true;
+// The recogniser for text of the script found in the picture (empty when none was
+// found, or when it is Latin). Initialising costs about a tenth of a second (a second
+// language's data more), so each thread keeps one for the desktop's languages and one
+// for the last other script it met.
+tesseract::TessBaseAPI& recogniser(const QString& script) {
+  thread_local Recogniser plain, other;
+  thread_local std::set<std::string> installed;
+  limitOpenMPOnce();
+  if (plain.languages.empty()) {
+    make(plain, "eng");
+    if (plain.languages.empty()) cannotStart();
+    std::vector<std::string> found;
+    plain.api.GetAvailableLanguagesAsVector(&found);
+    installed = std::set<std::string>(found.begin(), found.end());
   }
+  const std::string base = OcrLanguages::choose(installed);
+  const std::string wanted = script.isEmpty() ? base : OcrLanguages::choose(installed, script);
+  Recogniser& own = wanted == base ? plain : other;
+  if (own.languages != wanted) make(own, wanted);
   return own.api;
+}
+
+// Tesseract's orientation and script detection (osd.traineddata, with the recogniser):
+// the script of the text and how far the picture is turned, where it is sure of them.
+struct Detection {
+  QString script;     // empty for Latin and when unsure
+  int clockwise = 0;  // how far the text is turned: 0, 90, 180 or 270 degrees
+};
+
+// Below these margins over the runner-up the detection is a guess: upright English text
+// on a screen can come back as turned or as another script.
+constexpr float kScriptConfidence = 1.0F;
+constexpr float kOrientationConfidence = 2.0F;
+
+Detection detect(const QImage& grey) {
+  struct Detector {
+    tesseract::TessBaseAPI api;
+    bool tried = false, ready = false;
+  };
+  thread_local Detector own;
+  if (!std::exchange(own.tried, true)) {
+    own.api.SetVariable("debug_file", "/dev/null");
+    own.ready = own.api.Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0;
+  }
+  Detection found;
+  if (!own.ready) return found;
+  own.api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+  int degrees = 0;
+  float orientationConfidence = 0, scriptConfidence = 0;
+  const char* script = nullptr;
+  // False when there are too few letters to tell.
+  if (own.api.DetectOrientationScript(&degrees, &orientationConfidence, &script, &scriptConfidence)) {
+    if (script && scriptConfidence >= kScriptConfidence && std::strcmp(script, "Latin") != 0)
+      found.script = QString::fromUtf8(script);
+    if (orientationConfidence >= kOrientationConfidence && (degrees == 90 || degrees == 180 || degrees == 270))
+      found.clockwise = degrees;
+  }
+  own.api.Clear();
+  return found;
+}
+
+bool isGreek(QChar c) { return c.script() == QChar::Script_Greek; }
+
+// Tesseract's Greek data gives the micro sign (U+00B5) for the letter mu; within a
+// Greek word it is the letter.
+void mendGreekMu(QString& line) {
+  for (qsizetype i = 0; i < line.size(); ++i)
+    if (line[i] == QChar(0x00B5) && ((i > 0 && isGreek(line[i - 1])) || (i + 1 < line.size() && isGreek(line[i + 1]))))
+      line[i] = QChar(0x03BC);
 }
 
 }  // namespace
 
 namespace OCR {
-
-QStringList desktopLanguages() {
-  // Tesseract's names for the languages of the locale's two- and three-letter codes.
-  static const QHash<QString, QString> names{
-      {u"de"_qs, u"deu"_qs},        {u"fr"_qs, u"fra"_qs},        {u"es"_qs, u"spa"_qs},
-      {u"it"_qs, u"ita"_qs},        {u"pt"_qs, u"por"_qs},        {u"nl"_qs, u"nld"_qs},
-      {u"pl"_qs, u"pol"_qs},        {u"cs"_qs, u"ces"_qs},        {u"sk"_qs, u"slk"_qs},
-      {u"sl"_qs, u"slv"_qs},        {u"hr"_qs, u"hrv"_qs},        {u"sr"_qs, u"srp"_qs},
-      {u"ru"_qs, u"rus"_qs},        {u"uk"_qs, u"ukr"_qs},        {u"be"_qs, u"bel"_qs},
-      {u"bg"_qs, u"bul"_qs},        {u"el"_qs, u"ell"_qs},        {u"tr"_qs, u"tur"_qs},
-      {u"sv"_qs, u"swe"_qs},        {u"da"_qs, u"dan"_qs},        {u"nb"_qs, u"nor"_qs},
-      {u"nn"_qs, u"nor"_qs},        {u"no"_qs, u"nor"_qs},        {u"fi"_qs, u"fin"_qs},
-      {u"hu"_qs, u"hun"_qs},        {u"ro"_qs, u"ron"_qs},        {u"et"_qs, u"est"_qs},
-      {u"lv"_qs, u"lav"_qs},        {u"lt"_qs, u"lit"_qs},        {u"ca"_qs, u"cat"_qs},
-      {u"eu"_qs, u"eus"_qs},        {u"gl"_qs, u"glg"_qs},        {u"ga"_qs, u"gle"_qs},
-      {u"is"_qs, u"isl"_qs},        {u"ja"_qs, u"jpn"_qs},        {u"ko"_qs, u"kor"_qs},
-      {u"zh_CN"_qs, u"chi_sim"_qs}, {u"zh_SG"_qs, u"chi_sim"_qs}, {u"zh_TW"_qs, u"chi_tra"_qs},
-      {u"zh_HK"_qs, u"chi_tra"_qs}, {u"zh"_qs, u"chi_sim"_qs},    {u"ar"_qs, u"ara"_qs},
-      {u"he"_qs, u"heb"_qs},        {u"fa"_qs, u"fas"_qs},        {u"hi"_qs, u"hin"_qs},
-      {u"bn"_qs, u"ben"_qs},        {u"th"_qs, u"tha"_qs},        {u"vi"_qs, u"vie"_qs},
-      {u"id"_qs, u"ind"_qs},        {u"ms"_qs, u"msa"_qs},        {u"en"_qs, u"eng"_qs}};
-  // LANGUAGE lists the user's languages in order; it counts only beside a locale
-  // other than C, as gettext has it.
-  QStringList locales;
-  QString locale;
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    locale = qEnvironmentVariable(variable);
-    if (!locale.isEmpty()) break;
-  }
-  const bool plain =
-      locale.isEmpty() || locale == u"C" || locale.startsWith(QStringLiteral("C.")) || locale == u"POSIX";
-  if (!plain) locales = qEnvironmentVariable("LANGUAGE").split(u':', Qt::SkipEmptyParts);
-  locales.append(locale);
-  QStringList codes;
-  for (QString entry : locales) {
-    entry = entry.section(u'.', 0, 0).section(u'@', 0, 0);  // "de_DE.UTF-8@euro" → "de_DE"
-    if (entry.isEmpty() || entry == u"C" || entry == u"POSIX") continue;
-    const QString code = names.value(entry, names.value(entry.section(u'_', 0, 0)));
-    if (!code.isEmpty() && !codes.contains(code)) codes.append(code);
-  }
-  return codes;
-}
-
-QString takeLanguageHint() {
-  const std::lock_guard<std::mutex> lock(hintLock);
-  return std::exchange(pendingHint, QString());
-}
 
 Budget::Budget(CancelTokenPtr token, std::chrono::milliseconds time)
     : token(std::move(token)), time(time), deadline(std::chrono::steady_clock::now() + time) {}
@@ -158,11 +152,14 @@ QString recognize(const QImage& cgImage, const Budget& budget) {
   if (budget.cancelled()) return {};
   if (budget.expired()) throw AppError(tooLongMessage(budget));
   const OcrImage::Prepared prepared = OcrImage::prepare(OcrImage::bounded(cgImage));
-  const QImage& grey = prepared.grey;
+  QImage grey = prepared.grey;
   // A page of one shade (blank, or a black frame cleared) holds nothing to read.
   if (OcrImage::isPlain(grey)) return {};
 
-  tesseract::TessBaseAPI& api = recogniser();
+  const Detection detection = detect(grey);
+  if (detection.clockwise != 0)
+    grey = grey.transformed(QTransform().rotate(360 - detection.clockwise)).convertToFormat(QImage::Format_Grayscale8);
+  tesseract::TessBaseAPI& api = recogniser(detection.script);
   api.SetPageSegMode(tesseract::PSM_AUTO);
   api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
   // The recogniser asks between words whether to go on: past the deadline, or
@@ -196,7 +193,9 @@ QString recognize(const QImage& cgImage, const Budget& budget) {
       // the lines are joined with exactly one "\n" below.
       while (line.endsWith(u'\n')) line.chop(1);
       // A line of nothing but blanks is a text line in which no word was read.
-      if (!line.trimmed().isEmpty()) lines.append(line);
+      if (line.trimmed().isEmpty()) continue;
+      mendGreekMu(line);
+      lines.append(line);
     } while (it->Next(tesseract::RIL_TEXTLINE));
   }
   it.reset();

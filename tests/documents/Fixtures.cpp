@@ -93,11 +93,11 @@ QImage textPicture(const QString& text, int width, int height) {
   return picture;
 }
 
-QImage linesPicture(const QStringList& lines, int width) {
+QImage linesPicture(const QStringList& lines, int width, const QString& family) {
   QImage picture(width, int(lines.size()) * 64 + 40, QImage::Format_RGB32);
   picture.fill(Qt::white);
   QPainter painter(&picture);
-  QFont font(QStringLiteral("DejaVu Sans"));
+  QFont font(family);
   font.setPixelSize(36);
   painter.setFont(font);
   painter.setPen(Qt::black);
@@ -145,6 +145,23 @@ QStringList wordsOf(const QString& text) {
 
 }  // namespace
 
+namespace {
+
+// The length of the longest common subsequence of two lists.
+template <typename List>
+qsizetype commonInOrder(const List& want, const List& got) {
+  std::vector<qsizetype> previous(size_t(got.size()) + 1, 0), current(previous.size(), 0);
+  for (const auto& w : want) {
+    for (qsizetype j = 0; j < got.size(); ++j)
+      current[size_t(j) + 1] =
+          w == got[j] ? previous[size_t(j)] + 1 : std::max(previous[size_t(j) + 1], current[size_t(j)]);
+    std::swap(previous, current);
+  }
+  return previous.back();
+}
+
+}  // namespace
+
 double recall(const QString& text, const QString& source, bool inOrder) {
   const QStringList want = wordsOf(source), got = wordsOf(text);
   if (want.isEmpty()) return 1.0;
@@ -159,14 +176,13 @@ double recall(const QString& text, const QString& source, bool inOrder) {
       }
     return double(found) / want.size();
   }
-  std::vector<int> previous(size_t(got.size()) + 1, 0), current(previous.size(), 0);
-  for (const QString& w : want) {
-    for (qsizetype j = 0; j < got.size(); ++j)
-      current[size_t(j) + 1] =
-          w == got[j] ? previous[size_t(j)] + 1 : std::max(previous[size_t(j) + 1], current[size_t(j)]);
-    std::swap(previous, current);
-  }
-  return double(previous.back()) / want.size();
+  return double(commonInOrder(want, got)) / want.size();
+}
+
+double characterRecall(const QString& text, const QString& source) {
+  const QString want = wordsOf(source).join(QString()), got = wordsOf(text).join(QString());
+  if (want.isEmpty()) return 1.0;
+  return double(commonInOrder(want, got)) / want.size();
 }
 
 }  // namespace Fixtures

@@ -24,7 +24,7 @@ void writePdf(const QString& path, const QList<PdfPage>& pages);
 QImage textPicture(const QString& text, int width = 1000, int height = 160);
 
 // A scanned page's worth of lines, black on white, 40 pixels high each.
-QImage linesPicture(const QStringList& lines, int width = 1100);
+QImage linesPicture(const QStringList& lines, int width = 1100, const QString& family = QStringLiteral("DejaVu Sans"));
 
 // Runs a program with arguments; true when it exits with status 0 within the
 // time limit (it is killed after it).
@@ -39,5 +39,9 @@ QString errorOf(const QString& path);
 // The share of the source's words (letters and digits, in lower case) that the text
 // holds in the source's order (the longest common subsequence), or in any order.
 double recall(const QString& text, const QString& source, bool inOrder = true);
+
+// The share of the source's letters and digits that the text holds in the source's
+// order: recall for scripts written without spaces between words (Japanese, Chinese).
+double characterRecall(const QString& text, const QString& source);
 
 }  // namespace Fixtures

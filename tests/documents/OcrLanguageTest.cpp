@@ -29,6 +29,14 @@ void setLocale(const QByteArray& language, const QByteArray& all, const QByteArr
   set("LANG", lang);
 }
 
+// A data folder holding only English and the orientation and script detection.
+bool englishOnly(const QTemporaryDir& data) {
+  const QString installed = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/");
+  for (const QString& name : {QStringLiteral("eng.traineddata"), QStringLiteral("osd.traineddata")})
+    if (!QFile::link(installed + name, data.filePath(name))) return false;
+  return true;
+}
+
 }  // namespace
 
 // Text recognition in the languages of the desktop.
@@ -41,6 +49,10 @@ class OcrLanguageTest : public QObject {
   void scansInTheirLanguage_data();
   void scansInTheirLanguage();
   void missingDataIsNamedOnce();
+  void otherScripts_data();
+  void otherScripts();
+  void turnedScans_data();
+  void turnedScans();
   void cleanup() { setLocale({}, {}, {}, {}); }
 };
 
@@ -122,6 +134,92 @@ void OcrLanguageTest::missingDataIsNamedOnce() {
   recognizeOnNewThread(Fixtures::textPicture(QStringLiteral("Meeting moved to Friday")));
   qunsetenv("TESSDATA_PREFIX");
   QCOMPARE(OCR::takeLanguageHint(), QString());
+}
+
+// A scan in a script the desktop's languages do not cover, on an English desktop: the
+// detection of its script picks its data when installed; with English alone, the first
+// recognition names the package to install, once, and still gives what it read.
+void OcrLanguageTest::otherScripts_data() {
+  QTest::addColumn<QStringList>("lines");
+  QTest::addColumn<QString>("family");
+  QTest::addColumn<bool>("spaced");  // words between spaces, else recall by letters
+  QTest::addColumn<double>("least");
+  QTest::addColumn<QString>("hint");
+  QTest::newRow("Greek") << QStringList{QStringLiteral("Η γρήγορη καφέ αλεπού πηδά πάνω από το σκυλί."),
+                                        QStringLiteral("Σήμερα ο καιρός είναι καλός στην Αθήνα."),
+                                        QStringLiteral("Οι μαθητές διαβάζουν βιβλία στη βιβλιοθήκη."),
+                                        QStringLiteral("Το πλοίο φεύγει από τον Πειραιά το πρωί.")}
+                         << QStringLiteral("DejaVu Sans") << true << 0.95
+                         << QStringLiteral("Install tesseract-ocr-ell so that text recognition reads Greek text.");
+  QTest::newRow("Japanese") << QStringList{QStringLiteral("今日は天気がとても良いので、公園へ散歩に行きました。"),
+                                           QStringLiteral("私たちは駅の近くの店で新しい本を買いました。"),
+                                           QStringLiteral("東京の電車はいつも時間どおりに来ます。"),
+                                           QStringLiteral("会議は来週の金曜日の午後三時に始まります。")}
+                            << QStringLiteral("IPAexGothic") << false << 0.95
+                            << QStringLiteral(
+                                   "Install tesseract-ocr-jpn so that text recognition reads Japanese text.");
+}
+
+void OcrLanguageTest::otherScripts() {
+  QFETCH(QStringList, lines);
+  QFETCH(QString, family);
+  QFETCH(bool, spaced);
+  QFETCH(double, least);
+  QFETCH(QString, hint);
+  const QImage scan = Fixtures::linesPicture(lines, 1300, family);
+  const QString source = lines.join(u'\n');
+  const auto recall = [&](const QString& text) {
+    return spaced ? Fixtures::recall(text, source) : Fixtures::characterRecall(text, source);
+  };
+  setLocale({}, {}, {}, "en_US.UTF-8");
+  OCR::takeLanguageHint();
+
+  QTemporaryDir data;
+  QVERIFY(englishOnly(data));
+  qputenv("TESSDATA_PREFIX", QFile::encodeName(data.path()));
+  const QString englishText = recognizeOnNewThread(scan);
+  const QString firstHint = OCR::takeLanguageHint();
+  recognizeOnNewThread(scan);
+  const QString secondHint = OCR::takeLanguageHint();
+  qunsetenv("TESSDATA_PREFIX");
+  QCOMPARE(firstHint, hint);
+  QCOMPARE(secondHint, QString());
+
+  const QString text = recognizeOnNewThread(scan);
+  const double withData = recall(text), englishAlone = recall(englishText);
+  qInfo("%s scan on an English desktop: recall %.2f with English data alone, %.2f with its own",
+        QTest::currentDataTag(), englishAlone, withData);
+  QVERIFY2(withData >= least, qPrintable(QString::number(withData) + u'\n' + text));
+  QVERIFY2(withData > englishAlone, qPrintable(englishText));
+  QCOMPARE(OCR::takeLanguageHint(), QString());
+}
+
+// A page scanned on its side or upside down reads as if it were upright.
+void OcrLanguageTest::turnedScans_data() {
+  QTest::addColumn<int>("clockwise");
+  QTest::addColumn<QString>("family");
+  QTest::addColumn<QStringList>("lines");
+  const QStringList english{QStringLiteral("The committee met on Tuesday to review the budget."),
+                            QStringLiteral("Several members asked for a clearer schedule of payments."),
+                            QStringLiteral("The chair promised a revised plan before the next meeting."),
+                            QStringLiteral("Minutes will be sent to every department by Friday.")};
+  for (int clockwise : {0, 90, 180, 270})
+    QTest::addRow("English, %d degrees", clockwise) << clockwise << QStringLiteral("DejaVu Sans") << english;
+  QTest::newRow("Greek, 180 degrees") << 180 << QStringLiteral("DejaVu Sans")
+                                      << QStringList{QStringLiteral("Σήμερα ο καιρός είναι καλός στην Αθήνα."),
+                                                     QStringLiteral("Οι μαθητές διαβάζουν βιβλία στη βιβλιοθήκη."),
+                                                     QStringLiteral("Το πλοίο φεύγει από τον Πειραιά το πρωί.")};
+}
+
+void OcrLanguageTest::turnedScans() {
+  QFETCH(int, clockwise);
+  QFETCH(QString, family);
+  QFETCH(QStringList, lines);
+  setLocale({}, {}, {}, "en_US.UTF-8");
+  const QImage scan = Fixtures::linesPicture(lines, 1300, family).transformed(QTransform().rotate(clockwise));
+  const QString text = recognizeOnNewThread(scan);
+  const double recall = Fixtures::recall(text, lines.join(u'\n'));
+  QVERIFY2(recall >= 0.95, qPrintable(QString::number(recall) + u'\n' + text));
 }
 
 QTEST_MAIN(OcrLanguageTest)

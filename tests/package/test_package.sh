@@ -75,7 +75,7 @@ for file in "$arch_libs/libQt6Core.so.6" "$arch_libs/libpoppler-qt6.so.3" "$arch
   [ -n "$p" ] || fail "no package here holds $file"
   grep -qx "$p" <<<"$depends" || fail "Depends lacks $p (it holds $file)"
 done
-for p in tesseract-ocr-eng unzip maim qml6-module-qtquick-controls qml6-module-qt-labs-platform \
+for p in tesseract-ocr-eng tesseract-ocr-osd unzip maim qml6-module-qtquick-controls qml6-module-qt-labs-platform \
   qt6-xdgdesktopportal-platformtheme adwaita-icon-theme; do
   grep -qx "$p" <<<"$depends" || fail "Depends lacks $p"
 done
