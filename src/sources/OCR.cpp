@@ -126,6 +126,59 @@ void mendGreekMu(QString& line) {
       line[i] = QChar(0x03BC);
 }
 
+struct Reading {
+  QString text;
+  int confidence = 0;  // Tesseract's mean word confidence, 0 to 100
+};
+
+// Above this mean word confidence a reading is taken as it is.
+constexpr int kSureConfidence = 75;
+
+Reading readText(tesseract::TessBaseAPI& api, const QImage& grey, const OCR::Budget& budget) {
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+  // The recogniser asks between words whether to go on: past the deadline, or
+  // once the request is cancelled, it stops.
+  tesseract::ETEXT_DESC monitor;
+  monitor.cancel = [](void* data, int) { return static_cast<const OCR::Budget*>(data)->cancelled(); };
+  monitor.cancel_this = const_cast<OCR::Budget*>(&budget);
+  monitor.set_deadline_msecs(int32_t(std::max<qint64>(1, budget.remaining().count())));
+  const int failed = api.Recognize(&monitor);
+  if (budget.cancelled()) {
+    api.Clear();
+    return {};
+  }
+  if (budget.expired() || monitor.deadline_exceeded()) {
+    api.Clear();
+    throw AppError(OCR::tooLongMessage(budget));
+  }
+  if (failed != 0) {
+    api.Clear();
+    throw AppError(QStringLiteral("Text recognition failed."));
+  }
+
+  QStringList lines;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
+    do {
+      std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+      if (!text) continue;
+      QString line = QString::fromUtf8(text.get());
+      // Each line comes with its separator ("\n", one more at a paragraph's end);
+      // the lines are joined with exactly one "\n" below.
+      while (line.endsWith(u'\n')) line.chop(1);
+      // A line of nothing but blanks is a text line in which no word was read.
+      if (line.trimmed().isEmpty()) continue;
+      mendGreekMu(line);
+      lines.append(line);
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+  }
+  it.reset();
+  Reading reading{lines.join(u'\n'), api.MeanTextConf()};
+  api.Clear();
+  return reading;
+}
+
 }  // namespace
 
 namespace OCR {
@@ -152,55 +205,26 @@ QString recognize(const QImage& cgImage, const Budget& budget) {
   if (budget.cancelled()) return {};
   if (budget.expired()) throw AppError(tooLongMessage(budget));
   const OcrImage::Prepared prepared = OcrImage::prepare(OcrImage::bounded(cgImage));
-  QImage grey = prepared.grey;
+  const QImage& grey = prepared.grey;
   // A page of one shade (blank, or a black frame cleared) holds nothing to read.
   if (OcrImage::isPlain(grey)) return {};
 
+  tesseract::TessBaseAPI& plain = recogniser({});
+  const Reading first = readText(plain, grey, budget);
+  // A poor reading may be of text in a script the languages do not read, or of a page
+  // on its side: the detection, which costs about as much as a reading, is asked then
+  // only, and where it finds either the picture is read again as it says.
+  if (first.text.isEmpty() || first.confidence >= kSureConfidence || budget.cancelled()) return first.text;
   const Detection detection = detect(grey);
-  if (detection.clockwise != 0)
-    grey = grey.transformed(QTransform().rotate(360 - detection.clockwise)).convertToFormat(QImage::Format_Grayscale8);
+  if (detection.script.isEmpty() && detection.clockwise == 0) return first.text;
   tesseract::TessBaseAPI& api = recogniser(detection.script);
-  api.SetPageSegMode(tesseract::PSM_AUTO);
-  api.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-  // The recogniser asks between words whether to go on: past the deadline, or
-  // once the request is cancelled, it stops.
-  tesseract::ETEXT_DESC monitor;
-  monitor.cancel = [](void* data, int) { return static_cast<const Budget*>(data)->cancelled(); };
-  monitor.cancel_this = const_cast<Budget*>(&budget);
-  monitor.set_deadline_msecs(int32_t(std::max<qint64>(1, budget.remaining().count())));
-  const int failed = api.Recognize(&monitor);
-  if (budget.cancelled()) {
-    api.Clear();
-    return {};
-  }
-  if (budget.expired() || monitor.deadline_exceeded()) {
-    api.Clear();
-    throw AppError(tooLongMessage(budget));
-  }
-  if (failed != 0) {
-    api.Clear();
-    throw AppError(QStringLiteral("Text recognition failed."));
-  }
-
-  QStringList lines;
-  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-  if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
-    do {
-      std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-      if (!text) continue;
-      QString line = QString::fromUtf8(text.get());
-      // Each line comes with its separator ("\n", one more at a paragraph's end);
-      // the lines are joined with exactly one "\n" below.
-      while (line.endsWith(u'\n')) line.chop(1);
-      // A line of nothing but blanks is a text line in which no word was read.
-      if (line.trimmed().isEmpty()) continue;
-      mendGreekMu(line);
-      lines.append(line);
-    } while (it->Next(tesseract::RIL_TEXTLINE));
-  }
-  it.reset();
-  api.Clear();
-  return lines.join(u'\n');
+  if (&api == &plain && detection.clockwise == 0) return first.text;
+  const QImage upright =
+      detection.clockwise == 0
+          ? grey
+          : grey.transformed(QTransform().rotate(360 - detection.clockwise)).convertToFormat(QImage::Format_Grayscale8);
+  const Reading second = readText(api, upright, budget);
+  return second.confidence > first.confidence ? second.text : first.text;
 }
 
 QString recognize(const QUrl& imageAt, const CancelTokenPtr& token) {
