@@ -5,6 +5,7 @@
 
 #include "Fixtures.h"
 #include "sources/OCR.h"
+#include "sources/OcrLanguages.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ class OcrLanguageTest : public QObject {
   void scansInTheirLanguage_data();
   void scansInTheirLanguage();
   void missingDataIsNamedOnce();
+  void scriptLanguages_data();
+  void scriptLanguages();
   void otherScripts_data();
   void otherScripts();
   void turnedScans_data();
@@ -91,8 +94,8 @@ void OcrLanguageTest::desktopLanguages() {
   QCOMPARE(OCR::desktopLanguages(), codes);
 }
 
-// A scan in German or Czech: its accented words come back with their data installed
-// (tesseract-ocr-deu, tesseract-ocr-ces), and English beside them still reads.
+// A scan in German, Czech or French: its accented words come back with their data
+// installed (tesseract-ocr-deu, …), where English data alone misses them.
 void OcrLanguageTest::scansInTheirLanguage_data() {
   QTest::addColumn<QByteArray>("lang");
   QTest::addColumn<QStringList>("lines");
@@ -104,16 +107,26 @@ void OcrLanguageTest::scansInTheirLanguage_data() {
                          << QStringList{QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy."),
                                         QStringLiteral("Na řece plují lodě se zvířaty a dřevem."),
                                         QStringLiteral("Čeština je krásný jazyk, řekl učitel.")};
+  QTest::newRow("French") << QByteArray("fr_FR.UTF-8")
+                          << QStringList{QStringLiteral("L'été dernier, nous sommes allés à la forêt."),
+                                         QStringLiteral("Le garçon a reçu une lettre très élégante."),
+                                         QStringLiteral("Où est la bibliothèque? Voilà, à côté du théâtre.")};
 }
 
 void OcrLanguageTest::scansInTheirLanguage() {
   QFETCH(QByteArray, lang);
   QFETCH(QStringList, lines);
+  const QImage scan = Fixtures::linesPicture(lines, 1300);
+  const QString source = lines.join(u' ');
   setLocale({}, {}, {}, lang);
-  const QString text = recognizeOnNewThread(Fixtures::linesPicture(lines, 1300));
-  const double recall = Fixtures::recall(text, lines.join(u' '), false);
-  QVERIFY2(recall >= 0.95, qPrintable(QString::number(recall) + u'\n' + text));
+  const QString text = recognizeOnNewThread(scan);
   QCOMPARE(OCR::takeLanguageHint(), QString());
+  setLocale({}, {}, {}, "C.UTF-8");
+  const double recall = Fixtures::recall(text, source, false);
+  const double englishAlone = Fixtures::recall(recognizeOnNewThread(scan), source, false);
+  qInfo("%s scan on a %s desktop: recall %.2f with English data alone, %.2f with its own", QTest::currentDataTag(),
+        QTest::currentDataTag(), englishAlone, recall);
+  QVERIFY2(recall >= 0.95, qPrintable(QString::number(recall) + u'\n' + text));
 }
 
 // With only the English data to hand, a German desktop's first recognition says which
@@ -134,6 +147,51 @@ void OcrLanguageTest::missingDataIsNamedOnce() {
   recognizeOnNewThread(Fixtures::textPicture(QStringLiteral("Meeting moved to Friday")));
   qunsetenv("TESSDATA_PREFIX");
   QCOMPARE(OCR::takeLanguageHint(), QString());
+}
+
+// The languages a detected script adds to the desktop's, given the data installed.
+void OcrLanguageTest::scriptLanguages_data() {
+  QTest::addColumn<QByteArray>("lang");
+  QTest::addColumn<QStringList>("installed");
+  QTest::addColumn<QString>("script");
+  QTest::addColumn<QString>("languages");
+  QTest::addColumn<QString>("hint");
+  const QStringList english{"eng"};
+  QTest::newRow("Latin adds nothing") << QByteArray("de_DE.UTF-8") << QStringList{"eng", "deu", "ell"} << "Latin"
+                                      << "deu+eng" << QString();
+  QTest::newRow("Greek first, then the desktop's")
+      << QByteArray("de_DE.UTF-8") << QStringList{"eng", "deu", "ell"} << "Greek"
+      << "ell+deu+eng" << QString();
+  QTest::newRow("Cyrillic read by the desktop's Ukrainian")
+      << QByteArray("uk_UA.UTF-8") << QStringList{"eng", "rus", "ukr"} << "Cyrillic"
+      << "ukr+eng" << QString();
+  QTest::newRow("Cyrillic on an English desktop")
+      << QByteArray("en_US.UTF-8") << QStringList{"eng", "rus"} << "Cyrillic"
+      << "rus+eng" << QString();
+  QTest::newRow("Han with traditional Chinese alone")
+      << QByteArray("en_US.UTF-8") << QStringList{"eng", "chi_tra"} << "Han"
+      << "chi_tra+eng" << QString();
+  QTest::newRow("Arabic missing") << QByteArray("en_US.UTF-8") << english << "Arabic"
+                                  << "eng"
+                                  << "Install tesseract-ocr-ara so that text recognition reads Arabic text.";
+  QTest::newRow("Korean desktop without its data: one hint")
+      << QByteArray("ko_KR.UTF-8") << english << "Korean"
+      << "eng"
+      << "Install tesseract-ocr-kor so that text recognition reads your language too.";
+}
+
+void OcrLanguageTest::scriptLanguages() {
+  QFETCH(QByteArray, lang);
+  QFETCH(QStringList, installed);
+  QFETCH(QString, script);
+  QFETCH(QString, languages);
+  QFETCH(QString, hint);
+  setLocale({}, {}, {}, lang);
+  OCR::takeLanguageHint();
+  std::set<std::string> data;
+  for (const QString& code : installed) data.insert(code.toStdString());
+  QCOMPARE(QString::fromStdString(OcrLanguages::choose(data, script)), languages);
+  QCOMPARE(OCR::takeLanguageHint(), hint);
 }
 
 // A scan in a script the desktop's languages do not cover, on an English desktop: the
