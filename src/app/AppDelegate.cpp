@@ -309,9 +309,7 @@ PopoverWindow& AppDelegate::ensurePopover() {
   // Made when first shown: the tray icon and the hot key need none of it, and
   // a Qt Quick window brings the OpenGL driver and the scene's memory along.
   if (!popover) {
-    popover = std::make_unique<PopoverWindow>(desktopSeam);
-    connect(popover->engine(), &QQmlEngine::quit, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    PopoverContent::load(*popover, appState, modelManager);
+    popover = PopoverContent::create(desktopSeam, appState, modelManager);
   }
   return *popover;
 }

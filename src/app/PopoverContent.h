@@ -1,10 +1,17 @@
 #pragma once
 
+#include <memory>
+
 class AppState;
 class ModelManager;
-class QQuickView;
+class PopoverWindow;
+namespace Platform {
+class Desktop;
+}
 
-// Puts the root view into the popover window, bound to `state` and `models`.
+// The popover as the application and the view tests host it: its window with the root
+// view loaded, bound to `state` and `models`, Quit in the view quitting the application.
+// Hidden at first; everything given outlives it.
 namespace PopoverContent {
-void load(QQuickView& view, AppState& state, ModelManager& models);
+std::unique_ptr<PopoverWindow> create(Platform::Desktop& desktop, AppState& state, ModelManager& models);
 }

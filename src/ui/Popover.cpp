@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
-#include <QQuickView>
 
 #include "model/ModelManager.h"
 #include "state/AppState.h"
@@ -46,24 +45,6 @@ AppState* appState(const QQmlEngine* engine) {
 
 ModelManager* modelManager(const QQmlEngine* engine) {
   return qobject_cast<ModelManager*>(engine->property(modelsProperty).value<QObject*>());
-}
-
-QQuickWindow* createPopoverWindow(AppState& state, ModelManager& models) {
-  auto* view = new QQuickView();
-  prepareEngine(view->engine(), state, models);
-  QObject::connect(view->engine(), &QQmlEngine::quit, QCoreApplication::instance(), &QCoreApplication::quit,
-                   Qt::QueuedConnection);
-  view->setFlags(Qt::Tool | Qt::FramelessWindowHint);
-  view->setResizeMode(QQuickView::SizeRootObjectToView);
-  view->setMinimumSize(QSize(popoverWidth, popoverHeight));
-  view->setMaximumSize(QSize(popoverWidth, popoverHeight));
-  view->resize(popoverWidth, popoverHeight);
-  view->setSource(contentViewUrl());
-  if (view->status() != QQuickView::Ready) {
-    delete view;
-    return nullptr;
-  }
-  return view;
 }
 
 }  // namespace Ui

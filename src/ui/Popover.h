@@ -6,16 +6,10 @@ class AppState;
 class ColorScheme;
 class ModelManager;
 class QQmlEngine;
-class QQuickWindow;
 
-// Entry points for hosting the popover's content.
-//
-//   Ui::setUp();                                  // once, after QApplication, before any view
-//   QQuickWindow* popover = Ui::createPopoverWindow(state, models);
-//   popover->setPosition(...); popover->show();   // 460 × 640, frameless Qt::Tool, hidden at first
-//
-// The window's QML engine serves the icons and quits the application when
-// ContentView's Quit is pressed. Every view binds to the AppState and the
+// Entry points for hosting the popover's content: Ui::setUp() once, after the
+// application object and before any view; then an engine given its state objects
+// (prepareEngine) shows contentViewUrl(). Every view binds to the AppState and the
 // ModelManager its engine was given.
 namespace Ui {
 
@@ -40,9 +34,5 @@ void prepareEngine(QQmlEngine* engine, AppState& state, ModelManager& models);
 // The state objects prepareEngine gave `engine`; none for an engine not prepared.
 AppState* appState(const QQmlEngine* engine);
 ModelManager* modelManager(const QQmlEngine* engine);
-
-// A frameless, skip-taskbar Qt::Tool window of 460 × 640 showing ContentView, not yet
-// shown; the caller owns it. Returns nullptr if the view failed to load.
-QQuickWindow* createPopoverWindow(AppState& state, ModelManager& models);
 
 }  // namespace Ui

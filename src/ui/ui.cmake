@@ -66,7 +66,7 @@ target_sources(brevio_ui PRIVATE ${_foreign_metatypes})
 # `make screenshots`: every view state rendered offscreen to PNG files.
 add_executable(brevio-ui-screenshots EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/ui/Screenshots.cpp
   ${PROJECT_SOURCE_DIR}/tests/ui/ViewHarness.cpp ${PROJECT_SOURCE_DIR}/tests/ui/ViewHarness.h)
-target_link_libraries(brevio-ui-screenshots PRIVATE brevio_ui Qt6::Test brevio_flags)
+target_link_libraries(brevio-ui-screenshots PRIVATE brevio_popover Qt6::Test brevio_flags)
 # The views are hosted as the view tests host them, with the same test objects.
 target_include_directories(brevio-ui-screenshots PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 add_custom_target(screenshots

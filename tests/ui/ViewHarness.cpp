@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "TestApp.h"
+#include "app/PopoverContent.h"
+#include "app/PopoverWindow.h"
 #include "model/ModelManager.h"
 #include "state/AppState.h"
 #include "ui/Popover.h"
@@ -34,8 +36,8 @@ AppState& state() { return graph->state; }
 ModelManager& models() { return graph->models; }
 
 std::unique_ptr<QQuickWindow> createPopover() {
-  std::unique_ptr<QQuickWindow> window(Ui::createPopoverWindow(state(), models()));
-  if (!window) return nullptr;
+  std::unique_ptr<PopoverWindow> window = PopoverContent::create(*graph->desktop, state(), models());
+  if (window->status() != QQuickView::Ready) return nullptr;
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
   return window;
