@@ -464,7 +464,6 @@ class TestMainViews : public QObject {
     sendDrag(QEvent::Drop, &mime, &accepted);
     QVERIFY(accepted);
     QVERIFY(!targeted());
-    if (state.errorMessage() == u"Documents are not available yet.") QSKIP("the document reader has not landed");
     QTRY_COMPARE(state.sourceText(), QStringLiteral("Text of first.txt"));
     QCOMPARE(state.sourceLabel(), QStringLiteral("first.txt"));
   }
