@@ -19,6 +19,7 @@
 #include "sources/DocumentReader.h"
 #include "sources/OCR.h"
 #include "sources/OcrImage.h"
+#include "sources/PdfBudget.h"
 
 namespace DocumentReader {
 
@@ -40,12 +41,19 @@ void silencePoppler() {
   std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
 }
 
-// The resolution of each page's sharpest picture, from poppler's own pdfimages; pages
-// without pictures, or a tool that is missing or slow, have none.
-QHash<int, double> pictureResolutions(const Input::File& file) {
-  const QByteArray listing =
-      DocumentFile::runTool("/usr/bin/pdfimages", file, {QStringLiteral("-list")}, QString(), 10000);
-  QHash<int, double> resolutions;
+// What a page's pictures cost to render: the finest resolution among its images and
+// the pixels all its pictures declare.
+struct Pictures {
+  double dpi = 0;
+  qint64 pixels = 0;
+};
+
+// Each page's pictures, from poppler's own pdfimages (which reads the pictures'
+// dictionaries, never their pixels); false when it fails or outlasts `timeMs`.
+bool pagePictures(const Input::File& file, qint64 timeMs, QHash<int, Pictures>& pictures) {
+  const QByteArray listing = DocumentFile::runTool("/usr/bin/pdfimages", file, {QStringLiteral("-list")}, QString(),
+                                                   int(std::clamp<qint64>(timeMs, 1, 10000)));
+  if (!listing.contains("----")) return false;
   bool table = false;
   for (const QByteArray& line : listing.split('\n')) {
     if (line.startsWith("----")) {
@@ -53,13 +61,17 @@ QHash<int, double> pictureResolutions(const Input::File& file) {
       continue;
     }
     const QList<QByteArray> fields = line.simplified().split(' ');
-    if (!table || fields.size() < 14 || fields[2] != "image") continue;
-    bool pageOk = false, xOk = false, yOk = false;
-    const int page = fields[0].toInt(&pageOk);
+    if (!table || fields.size() < 14) continue;
+    bool pageOk = false, widthOk = false, heightOk = false, xOk = false, yOk = false;
+    const int page = fields[0].toInt(&pageOk) - 1;
+    const qint64 width = fields[3].toLongLong(&widthOk), height = fields[4].toLongLong(&heightOk);
+    if (!pageOk || !widthOk || !heightOk) continue;
+    Pictures& on = pictures[page];
+    on.pixels += std::min<qint64>(width, 1 << 30) * std::min<qint64>(height, 1 << 30);
     const double dpi = std::min(fields[12].toDouble(&xOk), fields[13].toDouble(&yOk));
-    if (pageOk && xOk && yOk && dpi > resolutions.value(page - 1)) resolutions.insert(page - 1, dpi);
+    if (fields[2] == "image" && xOk && yOk && dpi > on.dpi) on.dpi = dpi;
   }
-  return resolutions;
+  return true;
 }
 
 qsizetype letterCount(const QString& text) {
@@ -72,8 +84,7 @@ qsizetype letterCount(const QString& text) {
 // A line's words joined; the page's lines in Poppler's reading order (the order
 // pdftotext prints: columns one after the other, not side by side), a blank line
 // where a block of text ends, and a word hyphenated at a line's end joined again.
-QString pageText(const Poppler::Page& page) {
-  const std::vector<std::unique_ptr<Poppler::TextBox>> words = page.textList();
+QString pageText(const std::vector<std::unique_ptr<Poppler::TextBox>>& words) {
   QString text;
   QRectF line, previousLine;
   bool lineOpen = false;
@@ -103,6 +114,71 @@ QString pageText(const Poppler::Page& page) {
   return text;
 }
 
+// Pages left out of a read, and the first bound that left them out: what the user
+// is told, as a notice beside a partial read or as the error of an empty one.
+struct LeftOut {
+  enum class Reason { none, recognition, time, memory, pictures };
+  int count = 0;
+  Reason reason = Reason::none;
+  qint64 memoryBound = 0;
+
+  static Reason reasonOf(PdfBudget::Stop stop) {
+    switch (stop) {
+      case PdfBudget::Stop::time:
+        return Reason::time;
+      case PdfBudget::Stop::memory:
+        return Reason::memory;
+      case PdfBudget::Stop::none:
+      case PdfBudget::Stop::cancelled:
+        break;
+    }
+    return Reason::none;
+  }
+  void add(int pages, Reason why) {
+    if (pages <= 0 || why == Reason::none) return;  // a cancelled read says nothing
+    count += pages;
+    if (reason == Reason::none) reason = why;
+  }
+  void add(int pages, PdfBudget::Stop stop, const PdfBudget& work) {
+    memoryBound = work.memoryBound();
+    add(pages, reasonOf(stop));
+  }
+  bool failsRead() const { return reason != Reason::none && reason != Reason::recognition; }
+
+  QString why() const {
+    switch (reason) {
+      case Reason::recognition:
+        return QStringLiteral("text recognition reads at most %1 scanned pages.").arg(mostRecognisedPages);
+      case Reason::time:
+        return QStringLiteral("Brevio reads a PDF for at most %1 seconds.").arg(PdfBudget::readingTime.count());
+      case Reason::memory:
+        return QStringLiteral("Brevio gives one document at most %1 MB of memory.").arg(memoryBound >> 20);
+      case Reason::pictures:
+        return QStringLiteral("Brevio reads pictures of up to %1 megapixels.").arg(OcrImage::maxDecodePixels / 1000000);
+      case Reason::none:
+        break;
+    }
+    return {};
+  }
+  QString notice(int pageCount) const {
+    return QStringLiteral("Read %1 of %2 pages: ").arg(pageCount - count).arg(pageCount) + why();
+  }
+  QString failure(const QString& name) const {
+    switch (reason) {
+      case Reason::time:
+        return QStringLiteral("%1 took too long to read: ").arg(name) + why();
+      case Reason::memory:
+        return QStringLiteral("%1 needs too much memory to read: ").arg(name) + why();
+      case Reason::pictures:
+        return QStringLiteral("%1 holds a picture too large to read: ").arg(name) + why();
+      case Reason::recognition:
+      case Reason::none:
+        break;
+    }
+    return {};
+  }
+};
+
 }  // namespace
 
 QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
@@ -114,41 +190,74 @@ QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
   const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.procPath());
   if (!document || document->isLocked()) throw AppError(QStringLiteral("Could not open the PDF."));
 
+  // Past a bound, the pages read so far are kept and the rest are left out, said so.
+  PdfBudget work(token, file.size());
+  LeftOut leftOut;
   const int pageCount = document->numPages();
   QStringList pages;
   qsizetype size = 0;
-  for (int i = 0; i < pageCount; ++i) {
+  for (int i = 0; i < pageCount && !work.exhausted(); ++i) {
     const std::unique_ptr<Poppler::Page> page(document->page(i));
-    pages.append(page ? Text::trimmed(pageText(*page)) : QString());
+    if (!page) {
+      pages.append(QString());
+      continue;
+    }
+    const auto words = page->textList(Poppler::Page::Rotate0, &PdfBudget::query, work.closure());
+    if (work.exhausted()) break;  // the page's words were dropped
+    pages.append(Text::trimmed(pageText(words)));
     size += pages.back().size() + 2;
     if (size > Input::textLimit) throw AppError(Input::tooLargeMessage(name, QStringLiteral("text"), Input::textLimit));
   }
+  const int extracted = int(pages.size());
+  leftOut.add(pageCount - extracted, work.stopped(), work);
 
   // Every page without a page of text is read by recognition, page by page, up to
   // the bound; the pages past it are named in the notice.
   document->setRenderHint(Poppler::Document::Antialiasing);
   document->setRenderHint(Poppler::Document::TextAntialiasing);
   OCR::Budget budget(token);
-  std::vector<bool> recognised(size_t(pageCount), false);
-  std::optional<QHash<int, double>> resolutions;
-  int scanned = 0, leftOut = 0;
-  for (int i = 0; i < pageCount; ++i) {
+  std::vector<bool> recognised(size_t(extracted), false);
+  bool listed = false, measured = false;
+  QHash<int, Pictures> pictures;
+  int scanned = 0;
+  for (int i = 0; i < extracted; ++i) {
     const QString& layer = pages[i];
     if (Text::longerThan(layer, shortestTextPage - 1)) continue;
     const bool required = !Text::longerThan(layer, shortestTextLayer - 1);
-    if (scanned >= mostRecognisedPages || budget.cancelled()) {
-      if (required) ++leftOut;
+    const auto skip = [&](LeftOut::Reason reason) {
+      if (required) leftOut.add(1, reason);
+    };
+    if (budget.cancelled() || work.exhausted()) {
+      skip(LeftOut::reasonOf(work.stopped()));
+      continue;
+    }
+    if (scanned >= mostRecognisedPages) {
+      skip(LeftOut::Reason::recognition);
       continue;
     }
     const std::unique_ptr<Poppler::Page> page(document->page(i));
     if (!page) continue;
+    // Pictures too large to draw in time are not drawn; without the list of them,
+    // nothing is.
+    if (!listed) {
+      measured = pagePictures(file, work.remaining().count(), pictures);
+      listed = true;
+    }
+    if (!measured || pictures.value(i).pixels > OcrImage::maxDecodePixels) {
+      skip(measured ? LeftOut::Reason::pictures : LeftOut::reasonOf(PdfBudget::Stop::time));
+      continue;
+    }
     // A scan at its own resolution where that is finer than twice the page's size,
     // within the page's pixel bound.
-    if (!resolutions) resolutions = pictureResolutions(file);
-    const double wanted = std::clamp(resolutions->value(i), renderDpi, maxRenderDpi);
+    const double wanted = std::clamp(pictures.value(i).dpi, renderDpi, maxRenderDpi);
     const double dpi = OcrImage::renderDpi(page->pageSizeF(), wanted);
     if (dpi <= 0) continue;
-    const QImage image = page->renderToImage(dpi, dpi);
+    const QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                                             &PdfBudget::query, work.closure());
+    if (work.exhausted()) {
+      skip(LeftOut::reasonOf(work.stopped()));
+      continue;
+    }
     if (image.isNull()) continue;
     ++scanned;
     QString read;
@@ -167,17 +276,16 @@ QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
       recognised[size_t(i)] = true;
     }
   }
-  if (leftOut > 0 && notice)
-    *notice = QStringLiteral("Read %1 of %2 pages: text recognition reads at most %3 scanned pages.")
-                  .arg(pageCount - leftOut)
-                  .arg(pageCount)
-                  .arg(mostRecognisedPages);
 
   // A blank page of text leaves nothing; a recognised page keeps its place, empty or not.
   QStringList kept;
-  for (int i = 0; i < pageCount; ++i)
+  for (int i = 0; i < extracted; ++i)
     if (recognised[size_t(i)] || !pages[i].isEmpty()) kept.append(pages[i]);
-  return kept.join(QStringLiteral("\n\n"));
+  QString text = kept.join(QStringLiteral("\n\n"));
+  // A bound that left nothing at all to read is the read's failure.
+  if (leftOut.failsRead() && Text::trimmed(text).isEmpty()) throw AppError(leftOut.failure(name));
+  if (leftOut.count > 0 && notice) *notice = leftOut.notice(pageCount);
+  return text;
 }
 
 }  // namespace DocumentReader

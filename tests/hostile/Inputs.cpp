@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace Inputs {
 
@@ -73,34 +74,64 @@ QByteArray documentZip(quint16 method, const QByteArray& data, quint32 size, qui
 
 }  // namespace
 
-void docxBomb(const QString& path, qint64 inflated) {
-  // One block of XML deflated with a full flush is independent of what came
-  // before, so the same compressed block repeated inflates to many copies.
-  const qint64 blockSize = 1 << 20;
-  QByteArray block;
-  const QByteArray paragraph = "<w:p><w:r><w:t>All work and no play makes a dull document.</w:t></w:r></w:p>";
-  while (block.size() + paragraph.size() <= blockSize) block += paragraph;
-  block += QByteArray(blockSize - block.size(), ' ');
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  QByteArray compressed(blockSize, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(block.data());
-  z.avail_in = uInt(block.size());
-  z.next_out = reinterpret_cast<Bytef*>(compressed.data());
-  z.avail_out = uInt(compressed.size());
-  deflate(&z, Z_FULL_FLUSH);
-  compressed.resize(compressed.size() - qsizetype(z.avail_out));
-  deflateEnd(&z);
-  const qint64 copies = inflated / blockSize;
-  QByteArray stream;
-  for (qint64 i = 0; i < copies; ++i) stream += compressed;
-  stream += QByteArray("\x03\x00", 2);  // the final, empty block
-  const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(block.constData()), uInt(block.size()));
-  uLong crc = 0;
-  for (qint64 i = 0; i < copies; ++i) crc = crc32_combine(crc, blockCrc, blockSize);
-  const quint32 size = quint32(copies * blockSize);
+namespace {
 
-  write(path, documentZip(8, stream, size, quint32(crc)));
+// Raw deflate of prefix, `copies` × block and suffix, from one compressed copy of
+// the block: each part is deflated on its own with a full flush, so it refers to
+// nothing before it and the same bytes repeated inflate to many copies.
+struct Deflated {
+  QByteArray bytes;
+  uLong crc = 0, adler = 1;
+  qint64 size = 0;
+};
+
+Deflated deflateRepeated(const QByteArray& prefix, const QByteArray& block, qint64 copies, const QByteArray& suffix) {
+  const auto part = [](const QByteArray& data) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray compressed(qsizetype(deflateBound(&z, uLong(data.size()))) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(compressed.data());
+    z.avail_out = uInt(compressed.size());
+    deflate(&z, Z_FULL_FLUSH);
+    compressed.resize(compressed.size() - qsizetype(z.avail_out));
+    deflateEnd(&z);
+    return compressed;
+  };
+  const auto bytes = [](const QByteArray& data) { return reinterpret_cast<const Bytef*>(data.constData()); };
+  Deflated out;
+  const auto add = [&](const QByteArray& data, const QByteArray& compressed, qint64 times) {
+    const uLong crc = crc32(0, bytes(data), uInt(data.size()));
+    const uLong adler = adler32(1, bytes(data), uInt(data.size()));
+    for (qint64 i = 0; i < times; ++i) {
+      out.bytes += compressed;
+      out.crc = crc32_combine(out.crc, crc, data.size());
+      out.adler = adler32_combine(out.adler, adler, data.size());
+      out.size += data.size();
+    }
+  };
+  if (!prefix.isEmpty()) add(prefix, part(prefix), 1);
+  add(block, part(block), copies);
+  if (!suffix.isEmpty()) add(suffix, part(suffix), 1);
+  out.bytes += QByteArray("\x03\x00", 2);  // the final, empty block
+  return out;
+}
+
+// A block of about 1 MiB of `unit` repeated.
+QByteArray megabyteOf(const QByteArray& unit) {
+  QByteArray block;
+  while (block.size() + unit.size() <= (1 << 20)) block += unit;
+  return block;
+}
+
+}  // namespace
+
+void docxBomb(const QString& path, qint64 inflated) {
+  QByteArray block = megabyteOf("<w:p><w:r><w:t>All work and no play makes a dull document.</w:t></w:r></w:p>");
+  block += QByteArray((1 << 20) - block.size(), ' ');
+  const Deflated stream = deflateRepeated({}, block, inflated / block.size(), {});
+  write(path, documentZip(8, stream.bytes, quint32(stream.size), quint32(stream.crc)));
 }
 
 namespace {
@@ -153,6 +184,67 @@ void pdf(const QString& path, int pages, double width, double height, bool black
     objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
   }
   write(path, pdfOf(objects));
+}
+
+namespace {
+
+// A Flate-encoded PDF stream of prefix, `copies` × unit and suffix, with the
+// dictionary entries in `entries`.
+QByteArray flateStream(const QByteArray& entries, const QByteArray& prefix, const QByteArray& unit, qint64 copies,
+                       const QByteArray& suffix) {
+  const QByteArray block = megabyteOf(unit);
+  const qint64 perBlock = block.size() / unit.size();
+  const Deflated deflated = deflateRepeated(prefix, block, std::max<qint64>(1, copies / perBlock), suffix);
+  QByteArray data = "\x78\xda" + deflated.bytes;  // the zlib header, then its checksum
+  for (int shift = 24; shift >= 0; shift -= 8) data += char((deflated.adler >> shift) & 0xff);
+  return "<< " + entries + " /Filter /FlateDecode /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
+}
+
+const QByteArray helvetica = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+
+}  // namespace
+
+void sharedStreamPdf(const QString& path, int pages, qint64 streamBytes, const QByteArray& firstPage) {
+  const QByteArray unit = "q 1 0 0 1 0 0 cm Q\n";
+  const QByteArray text = "BT /F1 12 Tf 72 700 Td (" + firstPage + ") Tj ET";
+  QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                            {},
+                            flateStream({}, {}, unit, streamBytes / unit.size(), {}),
+                            "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream"};
+  QByteArray kids;
+  const int first = firstPage.isEmpty() ? 1 : 0;
+  for (int i = first; i <= pages; ++i) {
+    kids += QByteArray::number(objects.size() + 1) + " 0 R ";
+    objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + helvetica + " /Contents " +
+                   (i == 0 ? "4" : "3") + " 0 R >>";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages + 1 - first) + " >>";
+  write(path, pdfOf(objects));
+}
+
+void hugeImagePdf(const QString& path, int pages, qint64 width, qint64 height) {
+  QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}, "q 612 0 0 792 0 0 cm /Im1 Do Q"};
+  objects[2] = "<< /Length " + QByteArray::number(objects[2].size()) + " >>\nstream\n" + objects[2] + "\nendstream";
+  objects << "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height " +
+                 QByteArray::number(height) + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 16 >>\nstream\n" +
+                 QByteArray(16, '\x80') + "\nendstream";
+  QByteArray kids;
+  for (int i = 0; i < pages; ++i) {
+    kids += QByteArray::number(5 + i) + " 0 R ";
+    objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 4 0 R >> >> "
+               "/Contents 3 0 R >>";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+  write(path, pdfOf(objects));
+}
+
+void textRunsPdf(const QString& path, qint64 runs) {
+  const QByteArray content = flateStream({}, "BT /F1 12 Tf\n", "1 0 0 1 100 100 Tm (word) Tj\n", runs, "ET\n");
+  write(path,
+        pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + helvetica + " /Contents 4 0 R >>",
+               content}));
 }
 
 bool heicClaiming(const QString& path, int width, int height) {

@@ -23,6 +23,15 @@ QByteArray textPdf(const QByteArray& text);
 QByteArray docx(const QByteArray& text);
 // A PDF of `pages` pages of `width` × `height` points, blank or filled black.
 void pdf(const QString& path, int pages, double width, double height, bool black);
+// A PDF of `pages` pages that all draw one content stream of `streamBytes` bytes
+// of operators that show nothing, from a file of about streamBytes / 1000 bytes;
+// before them a page of `firstPage` (ASCII, no parentheses) when it is given.
+void sharedStreamPdf(const QString& path, int pages, qint64 streamBytes, const QByteArray& firstPage = {});
+// A PDF of `pages` pages each showing one picture that declares width × height
+// grey pixels, of which it holds 16 bytes.
+void hugeImagePdf(const QString& path, int pages, qint64 width, qint64 height);
+// A one-page PDF of `runs` text runs, every one at the same point.
+void textRunsPdf(const QString& path, qint64 runs);
 // An HEIC whose header declares width × height pixels around a tiny picture; false
 // when no encoder is at hand.
 bool heicClaiming(const QString& path, int width, int height);

@@ -225,6 +225,48 @@ QList<Row> table() {
          Inputs::pdf(f + "/black.pdf", 15, 3000, 3000, true);
          return Case{{"read", at(f, "black.pdf")}, {}, 0, {}, "\n", false, {70, 900}};
        }},
+      // A PDF's text and renders have a deadline and a memory bound per document:
+      // the pages read before one is reached are kept, and the user is told.
+      {"100 pages sharing one 300 MB content stream",
+       [](const QString& f) {
+         const QByteArray page = QByteArray("Quarterly results improved on every line of business. ").repeated(5);
+         Inputs::sharedStreamPdf(f + "/shared.pdf", 100, qint64(300) << 20, page);
+         return Case{{"read", at(f, "shared.pdf")},
+                     {},
+                     0,
+                     "Read 1 of 101 pages: Brevio reads a PDF for at most 30 seconds.",
+                     "Quarterly results improved on every line of business.",
+                     true,
+                     {45, 900}};
+       }},
+      {"scanned page declaring 10^12 pixels",
+       [](const QString& f) {
+         Inputs::hugeImagePdf(f + "/scan.pdf", 1, 1000000, 1000000);
+         return Case{{"read", at(f, "scan.pdf")},
+                     {},
+                     1,
+                     "scan.pdf holds a picture too large to read: Brevio reads pictures of up to 120 megapixels.",
+                     {},
+                     false,
+                     {20, 900}};
+       }},
+      {"two scanned pages declaring 10^10 pixels",
+       [](const QString& f) {
+         Inputs::hugeImagePdf(f + "/scans.pdf", 2, 100000, 100000);
+         return Case{{"read", at(f, "scans.pdf")},
+                     {},
+                     1,
+                     "scans.pdf holds a picture too large to read: Brevio reads pictures of up to 120 megapixels.",
+                     {},
+                     false,
+                     {20, 900}};
+       }},
+      {"three million text runs at one point",
+       [](const QString& f) {
+         Inputs::textRunsPdf(f + "/runs.pdf", 3000000);
+         return Case{
+             {"read", at(f, "runs.pdf")}, {}, 1, "runs.pdf needs too much memory to read", {}, false, {45, 900}};
+       }},
       {"HEIC declaring 30,000 x 30,000 pixels",
        [](const QString& f) {
          if (!Inputs::heicClaiming(f + "/huge.heic", 30000, 30000)) return Case{};
