@@ -8,22 +8,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "Fixtures.h"
 #include "sources/DocumentReader.h"
 
 namespace {
 
-// The best of several runs, in milliseconds.
-double best(int runs, const std::function<void()>& work) {
-  double fastest = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    fastest = std::min(fastest, timer.nsecsElapsed() / 1e6);
-  }
-  return fastest;
+double elapsedMs(const std::function<void()>& work) {
+  QElapsedTimer timer;
+  timer.start();
+  work();
+  return timer.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
@@ -45,27 +47,32 @@ int main(int argc, char** argv) {
 
   qsizetype ours = 0;
   QByteArray theirs;
-  // Interleaved rounds, the best of each side: a shared machine's busy spells then
-  // fall on both alike.
-  double oursMs = 1e300, toolMs = 1e300;
-  for (int round = 0; round < 7; ++round) {
-    oursMs = std::min(oursMs, best(1, [&] { ours = DocumentReader::readPDF(QUrl::fromLocalFile(pdf)).size(); }));
-    toolMs = std::min(toolMs, best(1, [&] {
-                        QProcess tool;
-                        tool.start(QStringLiteral("pdftotext"),
-                                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-                        tool.waitForFinished(-1);
-                        theirs = tool.readAllStandardOutput();
-                      }));
+  // Interleaved rounds: a shared machine's busy spells then fall on both alike. The
+  // figure is the ratio of the medians; the spread, the lowest and highest ratio of
+  // one round.
+  constexpr int rounds = 9;
+  std::vector<double> oursMs, toolMs, ratios;
+  for (int round = 0; round < rounds; ++round) {
+    oursMs.push_back(elapsedMs([&] { ours = DocumentReader::readPDF(QUrl::fromLocalFile(pdf)).size(); }));
+    toolMs.push_back(elapsedMs([&] {
+      QProcess tool;
+      tool.start(QStringLiteral("pdftotext"),
+                 {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+      tool.waitForFinished(-1);
+      theirs = tool.readAllStandardOutput();
+    }));
+    ratios.push_back(oursMs.back() / toolMs.back());
   }
   if (ours < 100 * 50 * 60 || theirs.size() < 100 * 50 * 60) {
     std::fprintf(stderr, "bench_documents: extraction came back short (%lld and %lld bytes)\n",
                  static_cast<long long>(ours), static_cast<long long>(theirs.size()));
     return 1;
   }
-  const double ratio = oursMs / toolMs;
+  const double ratio = median(oursMs) / median(toolMs);
   std::printf(
-      "PDF text, 100 pages: DocumentReader::readPDF %.1f ms, pdftotext %.1f ms, ratio %.2f (target <= 1.2: %s)\n",
-      oursMs, toolMs, ratio, ratio <= 1.2 ? "met" : "missed");
+      "PDF text, 100 pages, median of %d rounds: DocumentReader::readPDF %.1f ms, pdftotext %.1f ms, ratio %.2f "
+      "(rounds %.2f to %.2f; target <= 1.2: %s)\n",
+      rounds, median(oursMs), median(toolMs), ratio, *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()), ratio <= 1.2 ? "met" : "missed");
   return 0;
 }

@@ -31,17 +31,28 @@ PdfBudget::PdfBudget(CancelTokenPtr token, qint64 fileSize)
       bound(std::clamp(fileSize * 4, leastMemory, mostMemory)),
       baseline(anonymousResident()) {}
 
-bool PdfBudget::exhausted() {
-  if (stop != Stop::none) return true;
+bool PdfBudget::checkNow(bool memoryToo) {
+  if (stopped() != Stop::none) return true;
+  Stop now = Stop::none;
   if (token && token->isCancelled())
-    stop = Stop::cancelled;
+    now = Stop::cancelled;
   else if (std::chrono::steady_clock::now() >= deadline)
-    stop = Stop::time;
-  // Reading the figure costs a system call: every 16th query (some 160 operators)
-  // is often enough, as no operator adds much on its own.
-  else if (calls++ % 16 == 0 && anonymousResident() - baseline > bound)
-    stop = Stop::memory;
-  return stop != Stop::none;
+    now = Stop::time;
+  else if (memoryToo && anonymousResident() - baseline > bound)
+    now = Stop::memory;
+  if (now == Stop::none) return false;
+  Stop none = Stop::none;
+  stop.compare_exchange_strong(none, now);  // the first reason found stays
+  return true;
+}
+
+bool PdfBudget::exhausted() {
+  if (stopped() != Stop::none) return true;
+  // The clock every forty operators; the memory, which costs a system call, every
+  // 2,560: no operator adds much on its own.
+  thread_local unsigned queries = 0;
+  if (++queries % 4 != 0) return false;
+  return checkNow(queries % 256 == 0);
 }
 
 std::chrono::milliseconds PdfBudget::remaining() const {

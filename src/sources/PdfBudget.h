@@ -2,6 +2,7 @@
 
 #include <QVariant>
 #include <QtGlobal>
+#include <atomic>
 #include <chrono>
 
 #include "core/CancelToken.h"
@@ -9,7 +10,8 @@
 // What reading one PDF may cost: a deadline for its text and its renders, and a
 // bound on the memory the read adds to the program. Poppler asks between the
 // operators of a content stream whether to go on; a page stopped that way yields
-// nothing, so the reader keeps the pages before it.
+// nothing, so the reader keeps the pages before it. Threads reading one document
+// share its budget.
 class PdfBudget {
  public:
   enum class Stop { none, cancelled, time, memory };
@@ -21,8 +23,10 @@ class PdfBudget {
 
   PdfBudget(CancelTokenPtr token, qint64 fileSize);
   // True once cancelled, past the deadline or past the memory bound; stays true.
+  bool checkNow(bool memoryToo = true);
+  // The same, looked at only now and then: Poppler asks every ten operators.
   bool exhausted();
-  Stop stopped() const { return stop; }
+  Stop stopped() const { return stop.load(std::memory_order_acquire); }
   std::chrono::milliseconds remaining() const;
   qint64 memoryBound() const { return bound; }
 
@@ -35,6 +39,5 @@ class PdfBudget {
   std::chrono::steady_clock::time_point deadline;
   qint64 bound = 0;
   qint64 baseline = 0;
-  unsigned calls = 0;
-  Stop stop = Stop::none;
+  std::atomic<Stop> stop = Stop::none;
 };

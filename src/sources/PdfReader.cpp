@@ -7,9 +7,12 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/AppError.h"
@@ -32,6 +35,9 @@ constexpr qsizetype shortestTextLayer = 41;
 // read by recognition too, and its text wins when it holds far more.
 constexpr qsizetype shortestTextPage = 200;
 constexpr int mostRecognisedPages = 15;
+// Text extraction shares a long document among threads, each with a run of pages.
+constexpr int pagesPerThread = 16;
+constexpr int mostThreads = 4;
 constexpr double renderDpi = 144.0;     // twice the page's size in points
 constexpr double maxRenderDpi = 600.0;  // finer scans gain the recogniser nothing
 
@@ -179,6 +185,58 @@ struct LeftOut {
   }
 };
 
+// The text layers of pages [first, last) until the budget ends, on the calling thread.
+struct Share {
+  int first = 0, last = 0;
+  QStringList pages;
+  std::exception_ptr failure;
+};
+
+void readLayers(Poppler::Document& document, Share& share, PdfBudget& work, std::atomic<qsizetype>& size) {
+  try {
+    for (int i = share.first; i < share.last && !work.checkNow(); ++i) {
+      const std::unique_ptr<Poppler::Page> page(document.page(i));
+      std::vector<std::unique_ptr<Poppler::TextBox>> words;
+      if (page) words = page->textList(Poppler::Page::Rotate0, &PdfBudget::query, work.closure());
+      if (work.stopped() != PdfBudget::Stop::none) break;  // the page's words were dropped
+      share.pages.append(Text::trimmed(pageText(words)));
+      if ((size += share.pages.back().size() + 2) > Input::textLimit) break;
+    }
+  } catch (...) {
+    share.failure = std::current_exception();
+  }
+}
+
+// Every page's text layer, in order, up to the first page a bound stopped. Long
+// documents are shared among a few threads, each with a document of its own
+// (Poppler's documents are not for two threads at once): text extraction is most
+// of a PDF's read, and pages do not depend on one another.
+QStringList textLayers(Poppler::Document& document, const Input::File& file, PdfBudget& work, const QString& name) {
+  const int pageCount = document.numPages();
+  const int threads = std::clamp(pageCount / pagesPerThread, 1, mostThreads);
+  std::vector<Share> shares(static_cast<size_t>(threads));
+  for (int t = 0; t < threads; ++t)
+    shares[size_t(t)] = {pageCount * t / threads, pageCount * (t + 1) / threads, {}, {}};
+  std::atomic<qsizetype> size = 0;
+  {
+    std::vector<std::jthread> helpers;
+    for (int t = 1; t < threads; ++t)
+      helpers.emplace_back([&, t] {
+        const std::unique_ptr<Poppler::Document> copy = Poppler::Document::load(file.procPath());
+        if (copy && !copy->isLocked()) readLayers(*copy, shares[size_t(t)], work, size);
+      });
+    readLayers(document, shares[0], work, size);
+  }
+  QStringList pages;
+  for (const Share& share : shares) {
+    if (share.failure) std::rethrow_exception(share.failure);
+    pages += share.pages;
+    if (share.pages.size() < share.last - share.first) break;
+  }
+  if (size > Input::textLimit) throw AppError(Input::tooLargeMessage(name, QStringLiteral("text"), Input::textLimit));
+  return pages;
+}
+
 }  // namespace
 
 QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
@@ -194,20 +252,7 @@ QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
   PdfBudget work(token, file.size());
   LeftOut leftOut;
   const int pageCount = document->numPages();
-  QStringList pages;
-  qsizetype size = 0;
-  for (int i = 0; i < pageCount && !work.exhausted(); ++i) {
-    const std::unique_ptr<Poppler::Page> page(document->page(i));
-    if (!page) {
-      pages.append(QString());
-      continue;
-    }
-    const auto words = page->textList(Poppler::Page::Rotate0, &PdfBudget::query, work.closure());
-    if (work.exhausted()) break;  // the page's words were dropped
-    pages.append(Text::trimmed(pageText(words)));
-    size += pages.back().size() + 2;
-    if (size > Input::textLimit) throw AppError(Input::tooLargeMessage(name, QStringLiteral("text"), Input::textLimit));
-  }
+  QStringList pages = textLayers(*document, file, work, name);
   const int extracted = int(pages.size());
   leftOut.add(pageCount - extracted, work.stopped(), work);
 
@@ -227,7 +272,7 @@ QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
     const auto skip = [&](LeftOut::Reason reason) {
       if (required) leftOut.add(1, reason);
     };
-    if (budget.cancelled() || work.exhausted()) {
+    if (budget.cancelled() || work.checkNow()) {
       skip(LeftOut::reasonOf(work.stopped()));
       continue;
     }
@@ -254,7 +299,7 @@ QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
     if (dpi <= 0) continue;
     const QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
                                              &PdfBudget::query, work.closure());
-    if (work.exhausted()) {
+    if (work.stopped() != PdfBudget::Stop::none) {
       skip(LeftOut::reasonOf(work.stopped()));
       continue;
     }
