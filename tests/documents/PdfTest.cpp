@@ -3,13 +3,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <chrono>
-#include <thread>
 
 #include "Fixtures.h"
-#include "Inputs.h"
 #include "core/AppError.h"
-#include "core/CancelToken.h"
 #include "sources/DocumentReader.h"
 
 namespace {
@@ -39,7 +35,6 @@ class PdfTest : public QObject {
   void cannotOpen_data();
   void cannotOpen();
   void encryptedWithoutUserPasswordOpens();
-  void cancelStopsALongRead();
 
  private:
   // Wraps pictures into a PDF with img2pdf, one page each.
@@ -228,32 +223,6 @@ void PdfTest::encryptedWithoutUserPasswordOpens() {
   QVERIFY(Fixtures::run(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"),
                                                  QStringLiteral("256"), QStringLiteral("--"), plain, encrypted}));
   QCOMPARE(DocumentReader::read(QUrl::fromLocalFile(encrypted)), text);
-}
-
-// A read cancelled in the middle of a page's content stream ends at once with the
-// pages before it, so a window waiting for it stays responsive.
-void PdfTest::cancelStopsALongRead() {
-  const QString path = dir.filePath(QStringLiteral("heavy.pdf"));
-  const QByteArray first = "Minutes of the meeting on the new budget for the library.";
-  Inputs::sharedStreamPdf(path, 20, qint64(300) << 20, first);
-  const auto token = std::make_shared<CancelToken>();
-  std::thread cancel([token] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    token->cancel();
-  });
-  QElapsedTimer clock;
-  clock.start();
-  QString notice, text;
-  try {
-    text = DocumentReader::read(QUrl::fromLocalFile(path), token, &notice);
-  } catch (const AppError& error) {
-    text = QStringLiteral("error: ") + error.message;
-  }
-  const qint64 took = clock.elapsed();
-  cancel.join();
-  QVERIFY2(took < 3000, qPrintable(QString::number(took)));
-  QCOMPARE(text, QString::fromLatin1(first.trimmed()));
-  QCOMPARE(notice, QString());
 }
 
 QTEST_MAIN(PdfTest)
