@@ -29,6 +29,7 @@ class PdfTest : public QObject {
   void shortTextLayerIsReplacedByRecognition();
   void scanReadsOnlyFifteenPages();
   void twoColumnsReadOneAfterTheOther();
+  void libreOfficeColumnsReadOneAfterTheOther();
   void everyPageWithoutTextIsRecognised();
   void emptyScannedPageKeepsItsPlace();
   void scanReadAtItsOwnResolution();
@@ -123,6 +124,18 @@ void PdfTest::twoColumnsReadOneAfterTheOther() {
   Fixtures::writeFile(path, pdf);
   const QString text = DocumentReader::read(QUrl::fromLocalFile(path));
   const double recall = Fixtures::recall(text, paragraphs.join(u'\n'));
+  QVERIFY2(recall >= 0.98, qPrintable(QString::number(recall) + u'\n' + text.left(600)));
+}
+
+// A Writer document with a two-column section between a one-column title and close,
+// exported by LibreOffice (tests/fixtures/make-two-columns.sh): its PDF reads in the
+// order of the document itself, read here from its own flat ODT.
+void PdfTest::libreOfficeColumnsReadOneAfterTheOther() {
+  const QString fixtures = QStringLiteral(BREVIO_FIXTURES);
+  const QString source = DocumentReader::read(QUrl::fromLocalFile(fixtures + QStringLiteral("/two-columns.fodt")));
+  QVERIFY2(source.contains(QStringLiteral("otters")), qPrintable(source));
+  const QString text = DocumentReader::read(QUrl::fromLocalFile(fixtures + QStringLiteral("/two-columns.pdf")));
+  const double recall = Fixtures::recall(text, source);
   QVERIFY2(recall >= 0.98, qPrintable(QString::number(recall) + u'\n' + text.left(600)));
 }
 
