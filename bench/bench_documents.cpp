@@ -1,5 +1,7 @@
 // PDF text extraction of a 100-page text PDF in reading order, beside poppler's
 // pdftotext (which prints the same order) on the same file in the same run.
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,6 +22,15 @@ double elapsedMs(const std::function<void()>& work) {
   timer.start();
   work();
   return timer.nsecsElapsed() / 1e6;
+}
+
+// Processor time so far, in milliseconds: this process's threads, or its children
+// that were waited for.
+double processorMs(int who) {
+  rusage usage{};
+  ::getrusage(who, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 double median(std::vector<double> values) {
@@ -51,9 +62,12 @@ int main(int argc, char** argv) {
   // figure is the ratio of the medians; the spread, the lowest and highest ratio of
   // one round.
   constexpr int rounds = 9;
-  std::vector<double> oursMs, toolMs, ratios;
+  std::vector<double> oursMs, toolMs, ratios, oursCpu, toolCpu;
   for (int round = 0; round < rounds; ++round) {
+    const double selfBefore = processorMs(RUSAGE_SELF);
     oursMs.push_back(elapsedMs([&] { ours = DocumentReader::readPDF(QUrl::fromLocalFile(pdf)).size(); }));
+    oursCpu.push_back(processorMs(RUSAGE_SELF) - selfBefore);
+    const double childrenBefore = processorMs(RUSAGE_CHILDREN);
     toolMs.push_back(elapsedMs([&] {
       QProcess tool;
       tool.start(QStringLiteral("pdftotext"),
@@ -61,6 +75,7 @@ int main(int argc, char** argv) {
       tool.waitForFinished(-1);
       theirs = tool.readAllStandardOutput();
     }));
+    toolCpu.push_back(processorMs(RUSAGE_CHILDREN) - childrenBefore);
     ratios.push_back(oursMs.back() / toolMs.back());
   }
   if (ours < 100 * 50 * 60 || theirs.size() < 100 * 50 * 60) {
@@ -74,5 +89,9 @@ int main(int argc, char** argv) {
       "(rounds %.2f to %.2f; target <= 1.2: %s)\n",
       rounds, median(oursMs), median(toolMs), ratio, *std::min_element(ratios.begin(), ratios.end()),
       *std::max_element(ratios.begin(), ratios.end()), ratio <= 1.2 ? "met" : "missed");
+  // The reader shares a long document among threads: the time it waits is the
+  // figure above; the work, all threads' processor time, is this one.
+  std::printf("PDF text, 100 pages, processor time: DocumentReader::readPDF %.1f ms, pdftotext %.1f ms, ratio %.2f\n",
+              median(oursCpu), median(toolCpu), median(oursCpu) / median(toolCpu));
   return 0;
 }
