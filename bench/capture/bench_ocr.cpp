@@ -128,6 +128,29 @@ void report(const char* name, const QString& path, const QString& expected) {
   std::fflush(stdout);
 }
 
+// A Greek page on an English desktop is read in English first, then detected and read
+// again in Greek; beside a Greek desktop, which reads it in Greek at once.
+void reportOtherScript(const char* name, const QString& path, const QString& expected) {
+  const auto onDesktop = [&](const char* lang) {
+    const QByteArray previous = qgetenv("LANG");
+    qputenv("LANG", lang);
+    Figures figures{};
+    std::thread([&] {
+      OCR::recognize(QUrl::fromLocalFile(path));
+      figures = ours(path, expected);
+    }).join();
+    qputenv("LANG", previous);
+    return figures;
+  };
+  const Figures english = onDesktop("en_US.UTF-8"), greek = onDesktop("el_GR.UTF-8");
+  std::printf("%s\n", name);
+  std::printf("  English desktop (detected)          %7.3f s   words right %5.1f%%\n", english.seconds,
+              100 * english.wordsRight);
+  std::printf("  Greek desktop                       %7.3f s   words right %5.1f%%   English / Greek = %.2f\n",
+              greek.seconds, 100 * greek.wordsRight, english.seconds / greek.seconds);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,5 +172,15 @@ int main(int argc, char** argv) {
   OCR::recognize(QUrl::fromLocalFile(screen));  // the thread's recogniser, once
   report("1280x800 screen of text", screen, screenText);
   report("A4 page scanned at 300 dpi", page, pageText);
+  const QString greek = dir.filePath(QStringLiteral("greek.png"));
+  const QString greekText = QStringLiteral(
+      "Σήμερα ο καιρός είναι καλός στην Αθήνα.\nΟι μαθητές διαβάζουν βιβλία στη βιβλιοθήκη.\n"
+      "Το πλοίο φεύγει από τον Πειραιά το πρωί.\nΗ γρήγορη καφέ αλεπού πηδά πάνω από το σκυλί.");
+  if (!make({"-size", "1600x400", "xc:white", "-font", "DejaVu-Sans", "-pointsize", "32", "-fill", "black", "-annotate",
+             "+40+60", greekText, greek})) {
+    std::fprintf(stderr, "bench_ocr: ImageMagick could not make the Greek image\n");
+    return 1;
+  }
+  reportOtherScript("Greek text (tesseract-ocr-ell)", greek, greekText);
   return 0;
 }
