@@ -20,7 +20,11 @@ CONFIGURE = cmake -S . -G Ninja -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)" $(LAUNCHER
 # their own, where a newer compiler's new warning does not stop them.
 CONFIGURE_CHECKED = $(CONFIGURE) -DBREVIO_WERROR=ON
 RELEASE ?= build-release
-CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
+# Tests run side by side, and llama.cpp's OpenMP threads spin between tokens by
+# default: with more tests than processors they spin against each other's work
+# (two engine suites on two cores took 96 s instead of 35). The tests' engines
+# wait passively; what they compute is the same, and benchmarks keep the default.
+CTEST = OMP_WAIT_POLICY=PASSIVE ctest --output-on-failure --no-tests=error -j $(JOBS)
 SUPPRESSIONS = $(CURDIR)/tests/sanitizers
 ASAN_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
   LSAN_OPTIONS=suppressions=$(SUPPRESSIONS)/lsan.supp:print_suppressions=0 \
