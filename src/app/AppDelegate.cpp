@@ -181,7 +181,8 @@ void AppDelegate::notifySummaryOutcome() {
 
 void AppDelegate::notifyDownloadOutcome() {
   const ModelManager& models = modelManager;
-  if (models.kind() != ModelManager::Kind::failed || isPopoverShown()) return;
+  const bool downloadEnded = std::exchange(wasDownloading, models.kind() == ModelManager::Kind::downloading);
+  if (!downloadEnded || models.kind() != ModelManager::Kind::failed || isPopoverShown()) return;
   notifications->post(QStringLiteral("The model download failed"), models.message());
 }
 

@@ -71,6 +71,8 @@ class AppDelegate : public QObject {
   std::unique_ptr<Notifications> notifications;
   void notifySummaryOutcome();
   void notifyDownloadOutcome();
+  // Only a download's end is a failed download (not a model file that did not load).
+  bool wasDownloading = false;
   // Since the last close by a click elsewhere (invalid when there was none).
   QElapsedTimer sinceOutsideClose;
   // Where the popover was last put, in Qt's screen coordinates.

@@ -120,7 +120,7 @@ enum class CaptureKind { window, screen, area };
 class Capture {
  public:
   struct Target {
-    QRect area;          // what the picture will cover, in screen pixels; empty for an area the user picks
+    QRect area;          // what the picture will cover, in screen pixels; empty for an area yet to be picked
     quint64 window = 0;  // the window to capture, where the desktop names windows
     QString output;      // the screen to capture, where the desktop names its outputs
   };
@@ -133,7 +133,17 @@ class Capture {
   // What a capture of `kind` will cover; none when there is no window to capture.
   virtual std::optional<Target> target(CaptureKind kind) = 0;
 
-  // Takes the picture into the PNG file `path` and returns once it is written, or once
+  // Whether the user picks an area with a tool of its own before the picture is taken
+  // (then our windows can leave the picture in between). Where it is false, `take` picks
+  // and captures in one go, over a screen the tool may freeze as it starts.
+  virtual bool picksAreaFirst() { return false; }
+  // Where picksAreaFirst(): lets the user pick an area and returns it in screen pixels;
+  // none when the user cancelled or `cancel` (when given) was set. Throws AppError when
+  // the picker cannot be started or fails.
+  virtual std::optional<QRect> pickArea(const CancelToken* /*cancel*/) { return std::nullopt; }
+
+  // Takes the picture into the PNG file `path` (of an area: the target's area, where it
+  // was picked first) and returns once it is written, or once
   // the user cancelled an area selection or `cancel` (when given) was set: then no file
   // is written and the capture tool is ended. Throws AppError when the capture tool
   // cannot be started or fails.

@@ -63,6 +63,8 @@ QString label(Kind kind) {
   return {};
 }
 
+QString areaHint() { return QStringLiteral("Drag to select an area. Press Escape to cancel."); }
+
 bool isSelectingArea() { return areaSelections.load() > 0; }
 
 std::optional<quint32> frontWindowID(Platform::Capture& capture) {
@@ -81,7 +83,8 @@ void setCaptureProgramForTesting(Platform::Capture& capture, const QString& prog
 
 bool isAvailable(Platform::Capture& capture, Kind kind) { return capture.support(platformKind(kind)).available; }
 
-QString captureText(Platform::Capture& capture, Kind kind, const CancelTokenPtr& token) {
+QString captureText(Platform::Capture& capture, Kind kind, const CancelTokenPtr& token,
+                    const std::function<void()>& areaPicked) {
   const Platform::CaptureKind what = platformKind(kind);
   if (const Platform::Support support = capture.support(what); !support.available) throw AppError(support.message);
 
@@ -89,19 +92,20 @@ QString captureText(Platform::Capture& capture, Kind kind, const CancelTokenPtr&
   cleanup.path = QDir::tempPath() + QStringLiteral("/brevio-") +
                  QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
 
-  const std::optional<Platform::Capture::Target> target = capture.target(what);
+  std::optional<Platform::Capture::Target> target = capture.target(what);
   if (!target) throw AppError(QStringLiteral("No window found to capture."));
-
-  if (!target->area.isEmpty()) {
+  static const CancelToken never;
+  const CancelToken& cancel = token ? *token : never;
+  const auto hideOwnWindows = [&](const QRect& area) {
     if (const OwnWindowHider hide = hider()) {
-      static const CancelToken never;
-      cleanup.showAgain = hide(target->area, token ? *token : never);
+      cleanup.showAgain = hide(area, cancel);
       // The uncovered windows repaint themselves on their Expose events.
       if (cleanup.showAgain) QThread::msleep(250);
     }
-  }
+  };
 
   {
+    // From the pick to the picture: the presses of the pick are not clicks elsewhere.
     struct Picking {
       bool on;
       explicit Picking(bool on) : on(on) {
@@ -111,15 +115,33 @@ QString captureText(Platform::Capture& capture, Kind kind, const CancelTokenPtr&
         if (on) --areaSelections;
       }
     } picking(kind == Kind::selection);
+    if (kind == Kind::selection && capture.picksAreaFirst()) {
+      // The popover stays up while the user picks (it says how), then leaves the picture
+      // where the area covers it.
+      const std::optional<QRect> area = capture.pickArea(token.get());
+      if (!area || cancel.isCancelled()) throw UserCancelled(QStringLiteral("Capture cancelled."));
+      target->area = *area;
+      if (areaPicked) areaPicked();
+      hideOwnWindows(target->area);
+    } else if (kind == Kind::selection) {
+      // The tool picks and takes in one go, over a screen it may freeze as it starts: our
+      // windows go before it does.
+      hideOwnWindows(QRect(QPoint(-(1 << 20), -(1 << 20)), QSize(1 << 21, 1 << 21)));
+    } else if (!target->area.isEmpty()) {
+      hideOwnWindows(target->area);
+    }
     capture.take(what, *target, cleanup.path, token.get());
   }
   cleanup.restore();
-  if (token && token->isCancelled()) throw UserCancelled(QStringLiteral("Capture cancelled."));
+  if (cancel.isCancelled()) throw UserCancelled(QStringLiteral("Capture cancelled."));
 
   if (!QFile::exists(cleanup.path)) {
-    if (kind == Kind::selection) throw UserCancelled(QStringLiteral("Capture cancelled."));
+    // A picker of the capture tool's own writes nothing when the user cancels; once an
+    // area was picked, no picture is a failure.
+    if (kind == Kind::selection && !capture.picksAreaFirst()) throw UserCancelled(QStringLiteral("Capture cancelled."));
     throw AppError(capture.failureMessage());
   }
+  if (kind == Kind::selection && !capture.picksAreaFirst() && areaPicked) areaPicked();
   return OCR::recognize(QUrl::fromLocalFile(cleanup.path), token);
 }
 

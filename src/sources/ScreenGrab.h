@@ -29,8 +29,13 @@ bool isAvailable(Platform::Capture& capture, Kind kind);
 // The recognised text of a capture (not trimmed); throws AppError. Cancelling `token`
 // ends the capture tool (an area picker left waiting on the screen too) and the capture
 // with UserCancelled "Capture cancelled.", as does Escape in an area pick; it stops
-// the recognition with what it read.
-QString captureText(Platform::Capture& capture, Kind kind, const CancelTokenPtr& token = {});
+// the recognition with what it read. `areaPicked` is called (on the calling thread)
+// once the user has picked an area, before it is captured and read.
+QString captureText(Platform::Capture& capture, Kind kind, const CancelTokenPtr& token = {},
+                    const std::function<void()>& areaPicked = {});
+
+// What the window says while the user picks an area.
+QString areaHint();
 
 // True while the user picks an area to capture (any thread): the popover stays open
 // meanwhile, though the desktop's area picker takes the keyboard from it.

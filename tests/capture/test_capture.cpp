@@ -65,6 +65,24 @@ QString captureInBackground(ScreenGrab::Kind kind, const std::function<void()>& 
   return result.get();
 }
 
+// A stand-in for the desktop's area picker (slop), first on the search path while it lives.
+class StandInPicker {
+ public:
+  explicit StandInPicker(const QString& script) {
+    QFile file(dir.filePath(QStringLiteral("slop")));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QStringLiteral("#!/bin/sh\n%1\n").arg(script).toUtf8());
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QByteArray(dir.path().toUtf8() + ':' + kept));
+  }
+  ~StandInPicker() { qputenv("PATH", kept); }
+
+ private:
+  QTemporaryDir dir;
+  QByteArray kept = qgetenv("PATH");
+};
+
 QStringList leftoverCaptures() {
   return QDir(QDir::tempPath()).entryList({QStringLiteral("brevio-*.png")}, QDir::Files);
 }
@@ -243,28 +261,85 @@ class CaptureTest : public QObject {
     QCOMPARE(result, QStringLiteral("Capture cancelled."));
   }
 
+  // An area dragged over our own window and another one: ours stays up while the area is
+  // picked, then leaves the picture, so the text read is the other window's alone.
+  void aPickedAreaLeavesOurWindowOut() {
+    TextWindow window({"--size", "720x420", kParagraph});
+    QVERIFY(window.id);
+    QProcess::execute(QStringLiteral("xdotool"), {"windowmove", "--sync", QString::number(window.id), "0", "0"});
+    auto own = ownWindow(QRect(300, 150, 600, 300));  // over part of the other window
+    QVERIFY(own);
+    bool shownWhilePicking = false, hidden = false;
+    QObject* mainThread = own.get();
+    ScreenGrab::setOwnWindowHider([&](const QRect& area, const CancelToken&) -> std::function<void()> {
+      if (!area.intersects(own->geometry())) return {};
+      QMetaObject::invokeMethod(
+          mainThread,
+          [&] {
+            own->hide();
+            hidden = true;
+          },
+          Qt::BlockingQueuedConnection);
+      return [&] {
+        QMetaObject::invokeMethod(
+            mainThread, [&] { own->show(); }, Qt::BlockingQueuedConnection);
+      };
+    });
+    bool dragged = false;
+    const QString text = captureInBackground(ScreenGrab::Kind::selection, [&] {
+      if (dragged || !ScreenGrab::isSelectingArea()) return;
+      dragged = true;
+      QTest::qWait(700);  // the picker has the pointer
+      shownWhilePicking = own->isVisible();
+      QProcess::execute(QStringLiteral("sh"),
+                        {"-c",
+                         "xdotool mousemove 1 1; sleep 0.2; xdotool mousedown 1; sleep 0.2; "
+                         "for i in $(seq 20); do xdotool mousemove $((i * 50)) $((i * 26)); sleep 0.03; done; "
+                         "sleep 0.2; xdotool mouseup 1"});
+    });
+    QVERIFY(shownWhilePicking);
+    QVERIFY(hidden);
+    QVERIFY2(wordsRight(kParagraph, text) >= 0.9, qPrintable(text));
+    for (const QString& word : wordsOf(kOwnText)) QVERIFY2(!text.contains(word), qPrintable(text));
+  }
+
   // What the capture tool does wrong becomes the message the user sees; the file goes either way.
   void toolFailures_data() {
     QTest::addColumn<QString>("tool");  // shell text run as the capture program; "" for one that is missing
     QTest::addColumn<ScreenGrab::Kind>("kind");
+    QTest::addColumn<QString>("picker");  // shell text run as the area picker
     QTest::addColumn<QString>("message");
     const QString failed = QStringLiteral("Capture failed. The capture tool (maim) produced no picture.");
-    QTest::newRow("window, no file") << "exit 1" << ScreenGrab::Kind::window << failed;
-    QTest::newRow("screen, no file") << "exit 0" << ScreenGrab::Kind::screen << failed;
-    QTest::newRow("selection, no file") << "exit 1" << ScreenGrab::Kind::selection << "Capture cancelled.";
-    // A tool that dies is no cancelled pick: the message names it.
+    const QString picks = QStringLiteral("echo '10 20 300 200'");
+    QTest::newRow("window, no file") << "exit 1" << ScreenGrab::Kind::window << "" << failed;
+    QTest::newRow("screen, no file") << "exit 0" << ScreenGrab::Kind::screen << "" << failed;
+    QTest::newRow("selection cancelled") << "exit 0" << ScreenGrab::Kind::selection << "exit 1"
+                                         << "Capture cancelled.";
+    QTest::newRow("selection of nothing") << "exit 0" << ScreenGrab::Kind::selection << "echo '10 20 0 0'"
+                                          << "Capture cancelled.";
+    // A picker that dies is no cancelled pick: the message names it.
+    QTest::newRow("selection, picker crashed") << "exit 0" << ScreenGrab::Kind::selection << "kill -SEGV $$"
+                                               << "The capture failed: slop crashed.";
+    // Once the area is picked, no picture is a failure, not a cancel; the tool gets that area.
+    QTest::newRow("selection, no file") << "exit 1" << ScreenGrab::Kind::selection << picks << failed;
+    QTest::newRow("selection, the picked area")
+        << "[ \"$1 $2 $3\" = '-u -g 300x200+10+20' ] && echo garbage > \"$4\"; exit 0" << ScreenGrab::Kind::selection
+        << picks << "Could not read the image.";
     QTest::newRow("selection, tool crashed")
-        << "kill -SEGV $$" << ScreenGrab::Kind::selection << "The capture failed: tool.sh crashed.";
-    QTest::newRow("screen, unexpected status")
-        << "exit 139" << ScreenGrab::Kind::screen << "The capture failed: tool.sh ended with status 139.";
-    QTest::newRow("not an image") << "for f; do :; done; echo garbage > \"$f\"" << ScreenGrab::Kind::screen
+        << "kill -SEGV $$" << ScreenGrab::Kind::selection << picks << "The capture failed: tool.sh crashed.";
+    QTest::newRow("screen, unexpected status") << "exit 139" << ScreenGrab::Kind::screen << ""
+                                               << "The capture failed: tool.sh ended with status 139.";
+    QTest::newRow("not an image") << "for f; do :; done; echo garbage > \"$f\"" << ScreenGrab::Kind::screen << ""
                                   << "Could not read the image.";
-    QTest::newRow("tool missing") << "" << ScreenGrab::Kind::screen << "";
+    QTest::newRow("tool missing") << "" << ScreenGrab::Kind::screen << ""
+                                  << "";
   }
   void toolFailures() {
     QFETCH(QString, tool);
     QFETCH(ScreenGrab::Kind, kind);
+    QFETCH(QString, picker);
     QFETCH(QString, message);
+    const StandInPicker standIn(picker);
     TextWindow window({"--size", "400x300", "Some text"});
     QVERIFY(window.id);
     QString program = dir.filePath(QStringLiteral("missing-tool"));
@@ -286,7 +361,7 @@ class CaptureTest : public QObject {
     QCOMPARE(captureInBackground(kind), message);
   }
 
-  // An area pick that waits for ever (another screenshot took the screen from maim's
+  // An area pick that waits for ever (another screenshot took the screen from the
   // selector) ends with Stop, a new request, Quit or its deadline, and its tool with it.
   void aWaitingAreaPickEnds_data() {
     QTest::addColumn<WaitingCapture::Ending>("ending");
@@ -297,7 +372,7 @@ class CaptureTest : public QObject {
   }
   void aWaitingAreaPickEnds() {
     QFETCH(WaitingCapture::Ending, ending);
-    WaitingCapture capture(QStringLiteral("maim"));
+    WaitingCapture capture(QStringLiteral("slop"), true);
     const QString fault = capture.run(ending);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
   }
@@ -308,19 +383,37 @@ class CaptureTest : public QObject {
     state.setSourceLabel(QStringLiteral("Clipboard"));
     state.setOutput(QStringLiteral("Earlier summary"));
 
-    // A failure leaves the earlier source as it was.
-    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), QStringLiteral("/bin/false"));
-    state.capture(ScreenGrab::Kind::selection);
-    QCOMPARE(state.status(), QStringLiteral("Capturing and reading text…"));
-    QVERIFY(state.isWorking());
-    QVERIFY(state.errorMessage().isNull());
-    // A cancelled area pick is no failure: back to the state before, without a word.
-    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 20000);
+    // While the user picks an area the window says how; a cancelled pick is no failure:
+    // back to the state before, without a word.
+    {
+      const StandInPicker cancelled(QStringLiteral("sleep 0.3; exit 1"));
+      state.capture(ScreenGrab::Kind::selection);
+      QCOMPARE(state.status(), QStringLiteral("Drag to select an area. Press Escape to cancel."));
+      QVERIFY(state.isWorking());
+      QVERIFY(state.errorMessage().isNull());
+      QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 20000);
+    }
     QVERIFY(state.errorMessage().isNull());
     QCOMPARE(state.status(), QString());
     QCOMPARE(state.sourceText(), QStringLiteral("Earlier text"));
     QCOMPARE(state.sourceLabel(), QStringLiteral("Clipboard"));
     QCOMPARE(state.output(), QStringLiteral("Earlier summary"));
+
+    // Once picked, the window says it reads; a failure leaves the earlier source as it was.
+    {
+      const StandInPicker picks(QStringLiteral("sleep 0.3; echo '0 0 300 200'"));
+      ScreenGrab::setCaptureProgramForTesting(desktopCapture(), QStringLiteral("/bin/false"));
+      QStringList statuses;
+      connect(&state, &AppState::statusChanged, this, [&] { statuses << state.status(); });
+      state.capture(ScreenGrab::Kind::selection);
+      QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 20000);
+      disconnect(&state, &AppState::statusChanged, this, nullptr);
+      QCOMPARE(statuses, (QStringList{QStringLiteral("Drag to select an area. Press Escape to cancel."),
+                                      QStringLiteral("Capturing and reading text…"), QString()}));
+      QCOMPARE(state.errorMessage(), QStringLiteral("Capture failed. The capture tool (maim) produced no picture."));
+      QCOMPARE(state.sourceText(), QStringLiteral("Earlier text"));
+      QCOMPARE(state.output(), QStringLiteral("Earlier summary"));
+    }
 
     ScreenGrab::setCaptureProgramForTesting(desktopCapture(), {});
     TextWindow window({"--size", "720x420", kParagraph});

@@ -95,15 +95,15 @@ class TestSwayOutputs : public QObject {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray(dir.path().toUtf8() + ':' + path));
     QString got;
-    const QString picture = dir.filePath(QStringLiteral("area.png"));
+    std::optional<QRect> picked;
     try {
-      desktopCapture().take(Platform::CaptureKind::area, {}, picture, nullptr);
+      picked = desktopCapture().pickArea(nullptr);
     } catch (const AppError& error) {
       got = error.message;
     }
     qputenv("PATH", path);
     QCOMPARE(got, message);
-    QVERIFY(!QFile::exists(picture));
+    QVERIFY(!picked);
   }
 };
 

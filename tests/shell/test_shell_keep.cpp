@@ -11,6 +11,12 @@
 #include "OtherClient.h"
 #include "ShellDriver.h"
 
+namespace {
+
+QString areaHint() { return QStringLiteral("Drag to select an area. Press Escape to cancel."); }
+
+}  // namespace
+
 class KeepTest : public QObject {
   Q_OBJECT
 
@@ -55,8 +61,9 @@ class KeepTest : public QObject {
     QVERIFY(dir.isValid());
     ShellDriver::installModel(QStringLiteral("answer"));
     QVERIFY(driver.launch());
-    SHELL_WAIT(driver, p[u"tray"][u"visible"].toBool() && !ShellDriver::rect(p[u"tray"][u"geometry"]).isEmpty(), 10000);
-    icon = ShellDriver::rect(driver.probe()[u"tray"][u"geometry"]);
+    SHELL_WAIT(driver, p[u"tray"][u"visible"].toBool(), 10000);
+    // An XEmbed tray's icon, or the icon in Xfce's panel.
+    QTRY_VERIFY_WITH_TIMEOUT(!(icon = driver.trayIcon()).isEmpty(), 10000);
   }
 
   // The press that starts the area's drag is not a click elsewhere: the popover stays
@@ -68,9 +75,11 @@ class KeepTest : public QObject {
     QVERIFY(showTab(QStringLiteral("Capture")));
     QVERIFY(stopSummary());
     ShellDriver::click(item(QStringLiteral("Select Area")).center());
-    // The selector is up once it holds the pointer.
+    // The selector is up once it holds the pointer; the popover says what to do meanwhile.
     const OtherClient probe;
     QTRY_VERIFY_WITH_TIMEOUT(probe.pointerGrabbed(), 10000);
+    SHELL_WAIT(driver, shown(p) && !ShellDriver::itemShowing(p, areaHint()).isEmpty(), 5000);
+    ShellDriver::screenshot(QStringLiteral("keep-area-hint"));
     ShellDriver::drag(QPoint(20, 420), QPoint(720, 620));
     SHELL_WAIT(driver, !p[u"state"][u"selectingArea"].toBool() && !field(p, "sourceText").isEmpty(), 30000);
     const QJsonObject p = driver.probe();
@@ -80,6 +89,35 @@ class KeepTest : public QObject {
     QVERIFY2(!ShellDriver::itemShowing(p, QStringLiteral("Selected area \u00b7 5 words")).isEmpty(),
              qPrintable(QJsonDocument(p[u"popover"][u"texts"].toArray()).toJson()));
     ShellDriver::screenshot(QStringLiteral("keep-area"));
+  }
+
+  // An area dragged over the popover and the window under it reads that window alone:
+  // the popover stays while the area is picked, and leaves the picture.
+  void anAreaOverThePopoverLeavesItOut() {
+    const QString text = QStringLiteral("Ferries resume in April");
+    QVERIFY(openWithIcon());
+    QVERIFY(stopSummary());
+    const QRect popover = ShellDriver::rect(driver.probe()[u"popover"][u"geometry"]);
+    // Under the popover's left half, sticking out of it to the left.
+    QVERIFY(textWindow(text, QPoint(popover.left() - 300, popover.top() + 160)));
+    QVERIFY(openWithIcon());
+    QVERIFY(showTab(QStringLiteral("Capture")));
+    ShellDriver::screenshot(QStringLiteral("keep-area-over-popover-before"));
+    ShellDriver::click(item(QStringLiteral("Select Area")).center());
+    const OtherClient probe;
+    QTRY_VERIFY_WITH_TIMEOUT(probe.pointerGrabbed(), 10000);
+    SHELL_WAIT(driver, shown(p) && !ShellDriver::itemShowing(p, areaHint()).isEmpty(), 5000);
+    // Within the window (its title bar left out), from its left part to far into the popover,
+    // over the popover's buttons and words.
+    ShellDriver::drag(QPoint(popover.left() - 295, popover.top() + 164),
+                      QPoint(popover.left() + 390, popover.top() + 370));
+    SHELL_WAIT(driver,
+               !p[u"state"][u"selectingArea"].toBool() && field(p, "sourceText").contains(QStringLiteral("Ferries")),
+               30000);
+    const QJsonObject p = driver.probe();
+    QVERIFY(shown(p));
+    QCOMPARE(field(p, "sourceText"), text);
+    ShellDriver::screenshot(QStringLiteral("keep-area-over-popover"));
   }
 
   // Hidden while its own area is captured, the popover comes back with the result.

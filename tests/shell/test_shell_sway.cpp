@@ -242,18 +242,27 @@ class SwayTest : public QObject {
       return ShellDriver::run(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("slurp")}) == 0;
     };
     QTRY_VERIFY_WITH_TIMEOUT(picking(), 5000);
+    // Meanwhile the popover says what to do.
+    SWAY_WAIT(driver,
+              !ShellDriver::itemShowing(p, QStringLiteral("Drag to select an area. Press Escape to cancel.")).isEmpty(),
+              5000);
+    shot(QStringLiteral("sway-area-hint"));
     // slurp's overlay takes the pointer once it is up (there is no telling when): a drag over
-    // the words left of the popover, again while slurp still waits.
+    // the whole screen, the popover too, again while slurp still waits.
     for (int attempt = 0; attempt < 4 && picking(); ++attempt) {
       SHELL_STEP(
           pointer(QStringLiteral("move 5 5\nsleep 500\nmove 6 6\nsleep 100\nmove 10 10\nsleep 100\ndown\nsleep 100\n"
-                                 "move 400 120\nsleep 100\nup\nsleep 200\n")));
+                                 "move 640 400\nsleep 100\nmove 1270 790\nsleep 100\nup\nsleep 200\n")));
       for (int i = 0; i < 20 && picking(); ++i) QTest::qWait(50);
     }
     SWAY_WAIT(driver, field(p, "sourceLabel") == u"Selected area" && field(p, "sourceText").contains(u"ELEPHANT"),
               20000);
-    // The area picker held the keyboard meanwhile; the popover stayed.
-    QVERIFY(shown(driver.probe()));
+    // The popover left the picture (none of its words were read) and came back.
+    const QString read = field(driver.probe(), "sourceText");
+    for (const char* word : {"Select Area", "Full Screen", "Summarize", "Brevio"})
+      QVERIFY2(!read.contains(QLatin1String(word)), qPrintable(read));
+    SWAY_WAIT(driver, shown(p), 10000);
+    shot(QStringLiteral("sway-area-read"));
     SHELL_STEP(closePopover(words));
     SHELL_STEP(stopHelper(words));
   }

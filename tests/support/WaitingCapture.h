@@ -22,7 +22,9 @@ class WaitingCapture {
  public:
   enum class Ending { stop, newRequest, quit, deadline };
 
-  explicit WaitingCapture(const QString& tool) {
+  // `picker`: the stand-in is the desktop's area picker, found first on the search path
+  // (the desktop picks before it captures), not the capture program.
+  explicit WaitingCapture(const QString& tool, bool picker = false) : picker(picker) {
     stub = dir.filePath(tool);
     pidFile = dir.filePath(QStringLiteral("pid"));
     QFile script(stub);
@@ -50,7 +52,14 @@ class WaitingCapture {
 
   // Runs one case; an empty text when all went as it should, else what did not.
   QString run(Ending ending) {
-    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), stub);
+    struct SearchPath {
+      QByteArray kept = qgetenv("PATH");
+      ~SearchPath() { qputenv("PATH", kept); }
+    } searchPath;
+    if (picker)
+      qputenv("PATH", QByteArray(dir.path().toUtf8() + ':' + searchPath.kept));
+    else
+      ScreenGrab::setCaptureProgramForTesting(desktopCapture(), stub);
     QFile::remove(pidFile);
     QString fault;
     {
@@ -111,5 +120,6 @@ class WaitingCapture {
  private:
   QTemporaryDir dir;
   QString stub, pidFile;
+  bool picker;
 };
 Q_DECLARE_METATYPE(WaitingCapture::Ending)

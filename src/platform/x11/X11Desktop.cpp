@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +69,9 @@ bool X11Selection::postCopyKey() {
 
 // --- Capture -------------------------------------------------------------------
 
-Platform::Support X11Capture::support(Platform::CaptureKind) {
+Platform::Support X11Capture::support(Platform::CaptureKind kind) {
+  if (kind == Platform::CaptureKind::area && QStandardPaths::findExecutable(QStringLiteral("slop")).isEmpty())
+    return Platform::Support::no(QStringLiteral("Selecting an area needs slop: install the package slop."));
   // X11 lets any client read the screen: there is no permission to ask for.
   return Platform::Support::yes();
 }
@@ -87,19 +91,39 @@ std::optional<Platform::Capture::Target> X11Capture::target(Platform::CaptureKin
   return std::nullopt;
 }
 
+// slop picks the area (what maim -s would run inside itself), so that our windows can be
+// taken out of the picture before maim takes it.
+std::optional<QRect> X11Capture::pickArea(const CancelToken* cancel) {
+  QByteArray picked;
+  // Cancelled (Escape, a right click): status 1 and nothing printed.
+  if (!CaptureRun::run(QStringLiteral("slop"), {QStringLiteral("-f"), QStringLiteral("%x %y %w %h")},
+                       {CaptureRun::Wait::forUser, cancel, &picked}))
+    return std::nullopt;
+  static const QRegularExpression geometry(QStringLiteral(R"(^(-?\d+) (-?\d+) (\d+) (\d+)$)"));
+  const auto m = geometry.match(QString::fromUtf8(picked).trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  const QRect area(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+  if (area.isEmpty()) return std::nullopt;
+  return area;
+}
+
 void X11Capture::take(Platform::CaptureKind kind, const Target& target, const QString& path,
                       const CancelToken* cancel) {
   QStringList arguments{QStringLiteral("-u")};  // -u: leave the pointer out
   if (kind == Platform::CaptureKind::window) arguments << QStringLiteral("-i") << QString::number(target.window);
-  if (kind == Platform::CaptureKind::area) arguments << QStringLiteral("-s");
+  if (kind == Platform::CaptureKind::area) {
+    if (target.area.isEmpty()) return;  // nothing was picked: no picture
+    const QRect& a = target.area;
+    arguments << QStringLiteral("-g")
+              << QStringLiteral("%1x%2+%3+%4").arg(a.width()).arg(a.height()).arg(a.x()).arg(a.y());
+  }
   arguments << path;
   QString program;
   {
     QMutexLocker locker(&lock);
     program = programOverride.isEmpty() ? QStringLiteral("/usr/bin/maim") : programOverride;
   }
-  const auto wait = kind == Platform::CaptureKind::area ? CaptureRun::Wait::forUser : CaptureRun::Wait::bounded;
-  CaptureRun::run(program, arguments, {wait, cancel, nullptr});
+  CaptureRun::run(program, arguments, {CaptureRun::Wait::bounded, cancel, nullptr});
 }
 
 QString X11Capture::failureMessage() { return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::x11); }

@@ -6,7 +6,7 @@
 #include "platform/Desktop.h"
 
 // The X11 desktop: XGrabKey for the hot key, XTest for the copy key, the PRIMARY
-// selection, maim for captures, XInput2 for clicks elsewhere, Qt's own clipboard.
+// selection, maim for captures (slop for picking an area), XInput2 for clicks elsewhere, Qt's own clipboard.
 
 // The key grabbed on the root window; where another program holds it, a binding the
 // user made for `brevio --hotkey` in the window manager's configuration is the hot key.
@@ -34,6 +34,8 @@ class X11Capture : public Platform::Capture {
  public:
   Platform::Support support(Platform::CaptureKind kind) override;
   std::optional<Target> target(Platform::CaptureKind kind) override;
+  bool picksAreaFirst() override { return true; }
+  std::optional<QRect> pickArea(const CancelToken* cancel) override;
   void take(Platform::CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override;
   void setProgramForTesting(const QString& program) override;

@@ -206,6 +206,18 @@ std::optional<Platform::Capture::Target> WlrootsCapture::target(Platform::Captur
   return std::nullopt;
 }
 
+std::optional<QRect> WlrootsCapture::pickArea(const CancelToken* cancel) {
+  QByteArray picked;
+  // Cancelled: slurp prints nothing.
+  if (!CaptureRun::run(QStringLiteral("slurp"), {}, {CaptureRun::Wait::forUser, cancel, &picked})) return std::nullopt;
+  static const QRegularExpression geometry(QStringLiteral(R"(^(-?\d+),(-?\d+) (\d+)x(\d+)$)"));
+  const auto m = geometry.match(QString::fromUtf8(picked).trimmed());
+  if (!m.hasMatch()) return std::nullopt;
+  const QRect area(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+  if (area.isEmpty()) return std::nullopt;
+  return area;
+}
+
 void WlrootsCapture::take(Platform::CaptureKind kind, const Target& target, const QString& path,
                           const CancelToken* cancel) {
   QString program;
@@ -214,18 +226,11 @@ void WlrootsCapture::take(Platform::CaptureKind kind, const Target& target, cons
     program = programOverride.isEmpty() ? QStringLiteral("grim") : programOverride;
   }
   QStringList arguments;
-  QRect area = kind == Platform::CaptureKind::window ? target.area : QRect();
-  if (kind == Platform::CaptureKind::area) {
-    QByteArray picked;
-    // No file is written when the user cancels (slurp then prints nothing).
-    if (!CaptureRun::run(QStringLiteral("slurp"), {}, {CaptureRun::Wait::forUser, cancel, &picked})) return;
-    static const QRegularExpression geometry(QStringLiteral(R"(^(-?\d+),(-?\d+) (\d+)x(\d+)$)"));
-    const auto m = geometry.match(QString::fromUtf8(picked).trimmed());
-    if (!m.hasMatch()) return;
-    area = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-  } else if (kind == Platform::CaptureKind::screen && !target.output.isEmpty()) {
+  const QRect area = kind == Platform::CaptureKind::screen ? QRect() : target.area;
+  // Nothing was picked: no picture.
+  if (kind == Platform::CaptureKind::area && area.isEmpty()) return;
+  if (kind == Platform::CaptureKind::screen && !target.output.isEmpty())
     arguments << QStringLiteral("-o") << target.output;
-  }
   if (!area.isEmpty())
     arguments << QStringLiteral("-g")
               << QStringLiteral("%1,%2 %3x%4").arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());

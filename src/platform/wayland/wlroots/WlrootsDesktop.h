@@ -53,6 +53,8 @@ class WlrootsCapture : public Platform::Capture {
  public:
   Platform::Support support(Platform::CaptureKind kind) override;
   std::optional<Target> target(Platform::CaptureKind kind) override;
+  bool picksAreaFirst() override { return true; }
+  std::optional<QRect> pickArea(const CancelToken* cancel) override;
   void take(Platform::CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override;
   void setProgramForTesting(const QString& program) override;
