@@ -259,14 +259,17 @@ QString readDocument(const Response& response, const DocumentReading& read) {
 
 }  // namespace
 
-QString fetch(const QString& urlText, const DocumentReading& readDocumentFile, const CancelTokenPtr& token) {
+QString fetch(const QString& urlText, const DocumentReading& readDocumentFile, const CancelTokenPtr& token,
+              QUrl* requested) {
   bool schemeAdded = false;
   QUrl url = parseAddress(urlText, &schemeAdded);
+  if (requested) *requested = url;
   bool retryPlain = false;
   Response response = get(url, schemeAdded, &retryPlain, token);
   if (retryPlain) {
     // Typed without a scheme, and the server answered TLS in plain HTTP: it has no secure version.
     url.setScheme(QStringLiteral("http"));
+    if (requested) *requested = url;
     response = get(url, false, &retryPlain, token);
   }
   const QString host = NetworkMessages::hostOf(response.finalUrl);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -21,7 +22,10 @@ using DocumentReading = std::function<QString(const QString& path, const QString
 // request ends. Throws AppError with the message the user sees: a transport
 // failure names the host and says what to try.
 // A cancelled token stops the transfer within a tenth of a second (UserCancelled).
-QString fetch(const QString& urlText, const DocumentReading& readDocument = {}, const CancelTokenPtr& token = {});
+// `requested`, when given, is set to the address last requested (with the scheme put in
+// front), also when the fetch fails after its address was understood.
+QString fetch(const QString& urlText, const DocumentReading& readDocument = {}, const CancelTokenPtr& token = {},
+              QUrl* requested = nullptr);
 
 // The reader text of a whole HTML document: title, then the main content's
 // lines of 30 or more characters, separated by blank lines.

@@ -73,13 +73,21 @@ QString AppState::tabName(Tab tab) {
 BREVIO_SETTER(setSourceLabel, sourceLabel_, const QString&, sourceLabelChanged)
 BREVIO_SETTER(setMode, mode_, Brevio::SummaryMode, modeChanged)
 BREVIO_SETTER(setLength, length_, double, lengthChanged)
-BREVIO_SETTER(setUrlString, urlString_, const QString&, urlStringChanged)
+BREVIO_SETTER(setSchemeNote, schemeNote_, const QString&, schemeNoteChanged)
 BREVIO_SETTER(setOutputShortened, outputShortened_, bool, outputShortenedChanged)
 BREVIO_SETTER(setNotice, notice_, const QString&, noticeChanged)
 BREVIO_SETTER(setIsWorking, isWorking_, bool, isWorkingChanged)
 BREVIO_SETTER(setStatus, status_, const QString&, statusChanged)
 BREVIO_SETTER(setCoverage, coverage_, const QString&, coverageChanged)
 #undef BREVIO_SETTER
+
+void AppState::setUrlString(const QString& value) {
+  if (urlString_ == value) return;
+  urlString_ = value;
+  // What was said of the last address is not said of another.
+  setSchemeNote(QString());
+  Q_EMIT urlStringChanged();
+}
 
 // An error is about what the user had in front of them: another source text or
 // another tab leaves it behind.

@@ -49,6 +49,9 @@ class AppState : public QObject {
   Q_PROPERTY(QString notePath READ notePath NOTIFY noteChanged)
   Q_PROPERTY(bool toastNamesNote READ toastNamesNote NOTIFY toastChanged)
   Q_PROPERTY(QString urlString READ urlString WRITE setUrlString NOTIFY urlStringChanged)
+  // For an address fetched without a scheme typed, which one was used ("No scheme was
+  // typed: Brevio used http://."); empty otherwise, and again once the address is edited.
+  Q_PROPERTY(QString schemeNote READ schemeNote NOTIFY schemeNoteChanged)
   // Empty when there is none.
   Q_PROPERTY(QString toast READ toast NOTIFY toastChanged)
   Q_PROPERTY(Brevio::SummaryLength lengthValue READ lengthValue NOTIFY lengthChanged)
@@ -112,6 +115,9 @@ class AppState : public QObject {
   QString outputForCopy(bool markdown) const;
   bool hasError() const { return !errorMessage_.isNull(); }
   QString urlString() const { return urlString_; }
+  QString schemeNote() const { return schemeNote_; }
+  void setSchemeNote(const QString& value);
+  static QString schemeNoteFor(const QString& scheme);
   QString toast() const { return toast_; }
   CancelTokenPtr token() const { return token_; }
   HotKeyStatus hotKeyStatus() const { return hotKeyStatus_; }
@@ -231,6 +237,7 @@ class AppState : public QObject {
   void outputShortenedChanged();
   void noteChanged();
   void urlStringChanged();
+  void schemeNoteChanged();
   void toastChanged();
   void hotKeyChanged();
   void hotkeyBindingChanged();
@@ -260,6 +267,7 @@ class AppState : public QObject {
   // What was last added to the daily note, so a second press adds nothing.
   QByteArray lastNoteEntry_;
   QString urlString_;
+  QString schemeNote_;
   QString toast_;
   HotKeyStatus hotKeyStatus_ = HotKeyStatus::registered;
   QString hotKeyText_ = QStringLiteral("Ctrl+Alt+S");

@@ -33,6 +33,15 @@ ColumnLayout {
         onClicked: AppState.fetchURL()
     }
     Label {
+        objectName: "schemeNote"
+        Layout.fillWidth: true
+        visible: AppState.schemeNote !== ""
+        text: AppState.schemeNote
+        elide: Text.ElideRight
+        font: Theme.caption
+        color: Theme.secondary
+    }
+    Label {
         Layout.fillWidth: true
         text: qsTr("Only the page you enter is downloaded, then reduced to reader-mode text. Summarizing itself never uses the network.")
         wrapMode: Text.Wrap

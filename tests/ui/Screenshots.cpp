@@ -64,14 +64,15 @@ const QList<Shot> shots = {
        m.setState(state);
      }},
     {"setup-stopped",
-     [](AppState&, ModelManager& m) {
-       m.setState(ModelManager::State::idle().keeping(340'123'456, 1'117'320'736));
-     }},
+     [](AppState&, ModelManager& m) { m.setState(ModelManager::State::idle().keeping(340'123'456, 1'117'320'736)); }},
     {"setup-failed",
      [](AppState&, ModelManager& m) {
-       m.setState(ModelManager::State::failed(QStringLiteral(
-           "The model could not be downloaded: the server at huggingface.co did not answer within 60 seconds. "
-           "Check the network connection and try again.")).keeping(340'123'456, 1'117'320'736));
+       m.setState(
+           ModelManager::State::failed(
+               QStringLiteral(
+                   "The model could not be downloaded: the server at huggingface.co did not answer within 60 seconds. "
+                   "Check the network connection and try again."))
+               .keeping(340'123'456, 1'117'320'736));
      }},
     {"main-empty", [](AppState&, ModelManager& m) { ready(m); }},
     {"main-spaces",
@@ -189,10 +190,26 @@ const QList<Shot> shots = {
        s.setTab(AppState::Tab::web);
        s.setUrlString(QStringLiteral("https://example.com/articles/quarterly-planning"));
      }},
+    {"tab-web-scheme",
+     [](AppState& s, ModelManager& m) {
+       ready(m);
+       s.setTab(AppState::Tab::web);
+       s.setUrlString(QStringLiteral("192.168.1.20:8080/notes.html"));
+       s.setSchemeNote(AppState::schemeNoteFor(QStringLiteral("http")));
+       s.setSourceText(sampleSource);
+       s.setSourceLabel(QStringLiteral("192.168.1.20:8080/notes.html"));
+     }},
     {"tab-capture",
      [](AppState& s, ModelManager& m) {
        ready(m);
        s.setTab(AppState::Tab::capture);
+     }},
+    {"capture-area-hint",
+     [](AppState& s, ModelManager& m) {
+       ready(m);
+       s.setTab(AppState::Tab::capture);
+       s.setIsWorking(true);
+       s.setStatus(ScreenGrab::areaHint());
      }},
     {"focus-ring",
      [](AppState& s, ModelManager& m) {

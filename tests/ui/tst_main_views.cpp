@@ -397,6 +397,21 @@ class TestMainViews : public QObject {
     state.setIsWorking(false);
   }
 
+  // The scheme put in front of an address is said under it, and no longer once the user types.
+  void theSchemeUsedIsShownUntilTheAddressIsEdited() {
+    state.setTab(AppState::Tab::web);
+    QTRY_VERIFY(isShown(QStringLiteral("address")));
+    QVERIFY(!isShown(QStringLiteral("schemeNote")));
+    state.setUrlString(QStringLiteral("192.168.1.20/notes"));
+    state.setSchemeNote(AppState::schemeNoteFor(QStringLiteral("http")));
+    QTRY_VERIFY(isShown(QStringLiteral("schemeNote")));
+    QCOMPARE(text(item(QStringLiteral("schemeNote"))), QStringLiteral("No scheme was typed: Brevio used http://."));
+    item(QStringLiteral("address"))->forceActiveFocus();
+    type(QStringLiteral("x"));
+    QTRY_VERIFY(!isShown(QStringLiteral("schemeNote")));
+    state.setUrlString(QString());
+  }
+
   // Return in the address field fetches whatever the button says; Summarize is not triggered.
   void returnInTheAddressFieldFetches() {
     state.setSourceText(QStringLiteral("Some text"));

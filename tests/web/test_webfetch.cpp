@@ -237,6 +237,45 @@ class TestWebFetch : public QObject {
     QVERIFY(!state.hasError());
   }
 
+  // An address typed without a scheme: the window says which one was used, whether the
+  // page came or not, and stops saying it once the address is edited.
+  void fetchActionSaysTheSchemeItPutInFront_data() {
+    QTest::addColumn<QString>("typed");  // %1 is the server's port, %2 a closed one
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("fails");
+    const QString http = QStringLiteral("No scheme was typed: Brevio used http://.");
+    QTest::newRow("loopback, read") << "127.0.0.1:%1/page" << http << false;
+    QTest::newRow("localhost, failed") << "localhost:%1/missing" << http << true;
+    QTest::newRow("nobody listening") << "127.0.0.1:%2/page" << http << true;
+    QTest::newRow("scheme typed") << "http://127.0.0.1:%1/page"
+                                  << "" << false;
+    QTest::newRow("not an address") << "not an address"
+                                    << "" << true;
+  }
+  void fetchActionSaysTheSchemeItPutInFront() {
+    QFETCH(QString, typed);
+    QFETCH(QString, note);
+    QFETCH(bool, fails);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    TestApp app;
+    AppState& state = app.state;
+    app.models.setState(ModelManager::State::ready());
+    state.setGenerate([](auto&&...) { return QStringLiteral("The summary."); });
+    state.setUrlString(QString(typed)
+                           .replace(u"%1"_qs, QString::number(QUrl(server.url("/")).port()))
+                           .replace(u"%2"_qs, QString::number(closedPort)));
+    state.fetchURL();
+    QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 15000);
+    QCOMPARE(state.hasError(), fails);
+    QCOMPARE(state.schemeNote(), note);
+    if (!fails) QCOMPARE(state.sourceLabel(), state.urlString());  // the label stays as typed
+    state.setUrlString(state.urlString() + u"x"_qs);
+    QCOMPARE(state.schemeNote(), QString());
+  }
+
   void fetchActionFailureKeepsWhatWasShown_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
