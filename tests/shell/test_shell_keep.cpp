@@ -168,6 +168,26 @@ class KeepTest : public QObject {
     SHELL_WAIT(driver, p[u"popover"][u"active"].toBool(), 5000);
     ShellDriver::xdotool({QStringLiteral("type"), QStringLiteral("typed")});
     SHELL_WAIT(driver, field(p, "sourceText").contains(QStringLiteral("typed")), 5000);
+
+    // Once the drag source has gone the keyboard is with the window manager: a click in the
+    // popover takes it back again.
+    ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    SHELL_WAIT(driver, !shown(p), 5000);
+    QVERIFY(openWithIcon());
+    QVERIFY(showTab(QStringLiteral("Document")));
+    ShellDriver::drag(
+        QPoint(180, 500),
+        item(QStringLiteral("Drop a PDF, TXT, DOCX, RTF or image here"), QStringLiteral("Label")).center());
+    SHELL_WAIT(driver, field(p, "sourceLabel") == QStringLiteral("library.txt"), 15000);
+    source->kill();
+    source->waitForFinished(5000);
+    QVERIFY(showTab(QStringLiteral("Clipboard")));
+    const QRect again = ShellDriver::itemShowing(driver.probe(), QString(), QStringLiteral("TextArea"));
+    ShellDriver::click(again.isEmpty() ? item(QStringLiteral("Use Clipboard")).center() + QPoint(100, -60)
+                                       : again.center());
+    SHELL_WAIT(driver, p[u"popover"][u"active"].toBool(), 5000);
+    ShellDriver::xdotool({QStringLiteral("type"), QStringLiteral("again")});
+    SHELL_WAIT(driver, field(p, "sourceText").contains(QStringLiteral("again")), 5000);
   }
 };
 
