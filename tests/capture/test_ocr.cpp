@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 #include <QUrl>
+#include <ctime>
 #include <future>
 
 #include "WordMatch.h"
@@ -226,6 +227,7 @@ class OcrTest : public QObject {
     const OCR::Budget budget(token, cancel ? std::chrono::seconds(60) : std::chrono::seconds(1));
     QElapsedTimer clock;
     clock.start();
+    const std::clock_t cpuStart = std::clock();
     auto canceller = std::async(std::launch::async, [&] {
       if (!cancel) return;
       QThread::msleep(500);
@@ -238,15 +240,20 @@ class OcrTest : public QObject {
       message = error.message;
     }
     canceller.get();
-    qInfo("stopped after %lld ms", clock.elapsed());
-    // Long before the page's end; an instrumented build is several times slower in the
-    // layout analysis that runs before the recogniser first asks.
+    const qint64 cpu = qint64(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC;
+    const QString report = QStringLiteral("stopped after %1 ms, %2 ms of processor time").arg(clock.elapsed()).arg(cpu);
+    qInfo("%s", qPrintable(report));
+    // Long before the page's end (about 1.5 s of work here against well over a minute for
+    // the whole page); an instrumented build is several times slower in the layout analysis
+    // that runs before the recogniser first asks. The work is bounded by processor time,
+    // which a loaded machine does not stretch; the waiting time only by a wide margin.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     constexpr qint64 bound = 15000;
 #else
-    constexpr qint64 bound = 8000;  // with the whole suite running beside it
+    constexpr qint64 bound = 8000;
 #endif
-    QVERIFY2(clock.elapsed() < bound, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(cpu < bound, qPrintable(report));
+    QVERIFY2(clock.elapsed() < 4 * bound, qPrintable(report));
     QCOMPARE(message,
              cancel ? QString() : u"Text recognition was stopped after 1 second: there is too much to read."_qs);
   }
