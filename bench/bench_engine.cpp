@@ -7,7 +7,8 @@
 // context parameters and the same sampler chain as LlamaEngine, no text
 // handling, so "ours / bare" is what the engine adds to every token.
 // With --notes, a text of 25 sections summarized, then again in another style
-// (its section notes kept), beside the final pass alone; with --parallel-notes
+// (its section notes kept), beside the final pass alone, in REPETITIONS
+// interleaved rounds; with --parallel-notes
 // the same first pass as parallel sequences of one context.
 #include <llama.h>
 
@@ -221,7 +222,7 @@ int parallelNotes(const char* path) {
   return 0;
 }
 
-int notes(const QString& model) {
+int notes(const QString& model, int rounds) {
   LlamaEngine engine;
   const QString text = longText();
   QString finalUser;
@@ -249,7 +250,7 @@ int notes(const QString& model) {
               first, firstPass, peakKilobytes() / 1024);
   // Interleaved rounds, so that the machine's load meets both alike.
   std::vector<double> ratios;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     started = std::chrono::steady_clock::now();
     Brevio::run(
         text, Brevio::SummaryMode::tldr, Brevio::SummaryLength::balanced, token, [](const QString&) {},
@@ -263,8 +264,8 @@ int notes(const QString& model) {
     ratios.push_back(rerun / alone);
   }
   std::sort(ratios.begin(), ratios.end());
-  std::printf("ratio re-run/final-pass %.3f (spread %.3f-%.3f, median of 3, target <= 1.1)\n", ratios[1],
-              ratios.front(), ratios.back());
+  std::printf("ratio re-run/final-pass %.3f (spread %.3f-%.3f, median of %d, target <= 1.1)\n",
+              ratios[ratios.size() / 2], ratios.front(), ratios.back(), rounds);
   return 0;
 }
 
@@ -276,7 +277,9 @@ int main(int argc, char** argv) {
   }
   const int repetitions = std::atoi(argv[2]);
   if (argc == 4 && std::strcmp(argv[3], "--bare") == 0) return bare(argv[1], repetitions);
-  if (argc == 4 && std::strcmp(argv[3], "--notes") == 0) return notes(QString::fromLocal8Bit(argv[1]));
+  // Here REPETITIONS counts the interleaved rounds of the re-run and its final pass.
+  if (argc == 4 && std::strcmp(argv[3], "--notes") == 0)
+    return notes(QString::fromLocal8Bit(argv[1]), std::max(1, repetitions));
   if (argc == 4 && std::strcmp(argv[3], "--parallel-notes") == 0) return parallelNotes(argv[1]);
   QStringList tests;
   for (int i = 3; i < argc; ++i) tests.append(QString::fromLocal8Bit(argv[i]));
