@@ -8,4 +8,4 @@ target_link_libraries(bench_app PRIVATE brevio_summarize Qt6::Gui Qt6::Network Q
 add_dependencies(bench_app brevio-test-build)
 add_test(NAME bench_app COMMAND ${CMAKE_CURRENT_LIST_DIR}/app/app-bench $<TARGET_FILE:make_test_model>
   ${BREVIO_QWEN2_VOCAB} ${BREVIO_LLAMA_BIN} ${BREVIO_WITH_DESKTOP} $<TARGET_FILE:bench_app>)
-set_tests_properties(bench_app PROPERTIES LABELS bench TIMEOUT 1800)
+set_tests_properties(bench_app PROPERTIES LABELS bench TIMEOUT 3600)

@@ -1,6 +1,7 @@
 // The tray application (its test build) on the timing model, driven as a
 // user would: resident memory at rest with the popover never opened, during a
-// summary and after the keep-alive has freed the model; the hot key (a
+// summary and after the keep-alive has freed the model with the popover at
+// rest, and the popover's reopening from rest to its first frame; the hot key (a
 // 7,500-character selection in PRIMARY) to the first streamed piece, cold and
 // warm, beside the engine's own load and prompt time for the same text.
 #include <QClipboard>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int keepAliveMs = 4000;
+constexpr int restMs = 2000;
 
 long rssKb(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
   QFile::link(model, ShellDriver::modelPath());
   ShellDriver driver;
   if (!driver.launch(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"),
-                     {QStringLiteral("BREVIO_TEST_KEEP_ALIVE_MS=%1").arg(keepAliveMs)})) {
+                     {QStringLiteral("BREVIO_TEST_KEEP_ALIVE_MS=%1").arg(keepAliveMs),
+                      QStringLiteral("BREVIO_TEST_REST_MS=%1").arg(restMs)})) {
     std::fprintf(stderr, "bench_app: the application did not start\n");
     return 1;
   }
@@ -134,16 +137,40 @@ int main(int argc, char** argv) {
     ownLoadMs[run] = last[u"engine"][u"loadSeconds"].toDouble() * 1000;
     ownPromptMs[run] = last[u"engine"][u"promptSeconds"].toDouble() * 1000;
     std::printf("run %d read \"%s\"\n", run + 1, qPrintable(last[u"state"][u"sourceLabel"].toString()));
-    driver.waitFor(
-        [&](const QJsonObject& p) {
-          peakKb = std::max(peakKb, rssKb(pid));
-          return !p[u"state"][u"isWorking"].toBool();
-        },
-        300000);
+    // However long a loaded machine takes: the memory after the keep-alive means
+    // nothing while a summary still holds the model.
+    if (!driver.waitFor(
+            [&](const QJsonObject& p) {
+              peakKb = std::max(peakKb, rssKb(pid));
+              return !p[u"state"][u"isWorking"].toBool();
+            },
+            1200000))
+      std::printf("run %d: the summary had not ended after 20 minutes\n", run + 1);
     ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
   }
   QTest::qWait(keepAliveMs + 3000);
+  driver.waitFor([](const QJsonObject& p) { return p[u"popover"][u"atRest"].toBool(); }, 30000);
   const long afterKb = rssKb(pid);
+
+  // The popover reopened from rest, as a second launch asks for it: from the request to
+  // its first frame (as the application sees it), and until the probe sees it shown.
+  std::vector<double> reopenMs, reopenSeenMs;
+  for (int round = 0; round < 5; ++round) {
+    QElapsedTimer timer;
+    timer.start();
+    ShellDriver::run(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"), {});
+    QJsonObject last;
+    driver.waitFor(
+        [](const QJsonObject& p) { return p[u"popover"][u"visible"].toBool() && p[u"popover"][u"openMs"].toInt() >= 0; },
+        20000, &last);
+    reopenSeenMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    reopenMs.push_back(last[u"popover"][u"openMs"].toDouble());
+    ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    driver.waitFor([](const QJsonObject& p) { return p[u"popover"][u"atRest"].toBool(); }, 30000);
+  }
+  std::sort(reopenMs.begin(), reopenMs.end());
+  std::sort(reopenSeenMs.begin(), reopenSeenMs.end());
+  const long restedKb = rssKb(pid);
 
   std::printf("engine: load %.0f ms, prompt %.0f ms (7500 characters, threads %d)\n", loadMs, promptMs,
               LlamaEngine::threadCount());
@@ -158,7 +185,15 @@ int main(int argc, char** argv) {
       ownLoadMs[1], ownPromptMs[1], firstPieceMs[1] - ownLoadMs[1] - ownPromptMs[1]);
   std::printf("RSS idle, the popover never opened: %.1f MB (target <= 80 MB)\n", idleKb / 1024.0);
   std::printf("RSS during a summary (peak): %.1f MB\n", peakKb / 1024.0);
-  std::printf("RSS after the keep-alive (%d ms here, 5 min by default): %.1f MB\n", keepAliveMs, afterKb / 1024.0);
+  std::printf(
+      "RSS after the keep-alive (%d ms here, 5 min by default), the popover at rest (%d ms here, 30 s by default): "
+      "%.1f MB (target <= 100 MB)\n",
+      keepAliveMs, restMs, afterKb / 1024.0);
+  std::printf("RSS after 5 more reopenings and rests: %.1f MB\n", restedKb / 1024.0);
+  std::printf(
+      "popover reopened from rest -> its first frame: median %.0f ms (spread %.0f-%.0f, 5 rounds, target <= 150 ms); "
+      "from the request until the probe sees it shown: median %.0f ms\n",
+      reopenMs[2], reopenMs.front(), reopenMs.back(), reopenSeenMs[2]);
   driver.app()->terminate();
   driver.waitForExit(10000);
   return 0;

@@ -57,7 +57,12 @@ QRect deviceArea(const QWindow* window) {
 
 AppDelegate::AppDelegate(AppState& state, ModelManager& models, Platform::Desktop& desktop, ColorScheme& colorScheme,
                          QObject* parent)
-    : QObject(parent), appState(state), modelManager(models), desktopSeam(desktop), colorScheme(colorScheme) {}
+    : QObject(parent),
+      appState(state),
+      modelManager(models),
+      desktopSeam(desktop),
+      colorScheme(colorScheme),
+      popoverRestDelay(PopoverWindow::defaultRestDelay) {}
 
 AppDelegate::~AppDelegate() { ScreenGrab::setOwnWindowHider({}); }
 
@@ -308,9 +313,10 @@ bool AppDelegate::isPopoverShown() const { return popover && popover->isVisible(
 
 PopoverWindow& AppDelegate::ensurePopover() {
   // Made when first shown: the tray icon and the hot key need none of it, and
-  // a Qt Quick window brings the OpenGL driver and the scene's memory along.
+  // a Qt Quick window brings the scene's memory along.
   if (!popover) {
     popover = PopoverContent::create(desktopSeam, appState, modelManager);
+    popover->setRestDelay(popoverRestDelay);
   }
   return *popover;
 }
@@ -360,6 +366,11 @@ void AppDelegate::performClose() {
 }
 
 void AppDelegate::reopen() { showPopover(); }
+
+void AppDelegate::setPopoverRestDelay(std::chrono::milliseconds delay) {
+  popoverRestDelay = delay;
+  if (popover) popover->setRestDelay(delay);
+}
 
 bool AppDelegate::isOwnWindowAt(QPoint position) const {
   if (trayIcon && trayIcon->isVisible() && trayIcon->geometry().contains(position)) return true;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <chrono>
 #include <memory>
 
 class AppState;
@@ -48,6 +49,9 @@ class AppDelegate : public QObject {
   // A second launch of the application asks for the popover.
   void reopen();
 
+  // How long the popover stays hidden before its scene rests (tests shorten it).
+  void setPopoverRestDelay(std::chrono::milliseconds delay);
+
   // Whether a tray exists to hold the icon; without one the popover is centred.
   static bool hasTray();
   // The icon the tray shows: the symbolic variant where the tray draws icons in its own colour.
@@ -73,6 +77,7 @@ class AppDelegate : public QObject {
   void notifyDownloadOutcome();
   // Only a download's end is a failed download (not a model file that did not load).
   bool wasDownloading = false;
+  std::chrono::milliseconds popoverRestDelay;
   // Since the last close by a click elsewhere (invalid when there was none).
   QElapsedTimer sinceOutsideClose;
   // Where the popover was last put, in Qt's screen coordinates.

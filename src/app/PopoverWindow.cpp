@@ -1,7 +1,12 @@
 #include "app/PopoverWindow.h"
 
+#include <malloc.h>
+
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPixmapCache>
+#include <QQmlEngine>
+#include <utility>
 
 #include "platform/Desktop.h"
 
@@ -26,8 +31,34 @@ PopoverWindow::PopoverWindow(Platform::Desktop& desktop) : desktop(desktop) {
       this, &QQuickWindow::frameSwapped, this,
       [this] {
         if (settling && !sinceShown.isValid()) sinceShown.start();
+        if (sinceOpening.isValid()) openMs = std::exchange(sinceOpening, QElapsedTimer()).elapsed();
       },
       Qt::QueuedConnection);
+  restTimer.setSingleShot(true);
+  restTimer.setInterval(defaultRestDelay);
+  connect(&restTimer, &QTimer::timeout, this, &PopoverWindow::rest);
+  restOnHide = connect(this, &QWindow::visibleChanged, this, [this](bool visible) {
+    if (visible) {
+      restTimer.stop();
+      atRest = false;
+    } else {
+      restTimer.start();
+    }
+  });
+}
+
+PopoverWindow::~PopoverWindow() { disconnect(restOnHide); }
+
+void PopoverWindow::rest() {
+  if (isVisible()) return;
+  releaseResources();
+  engine()->collectGarbage();
+  engine()->trimComponentCache();
+  QPixmapCache::clear();
+  // What the scene and the engine's last run freed is scattered over the heap; glibc
+  // keeps it from the system until asked.
+  malloc_trim(0);
+  atRest = true;
 }
 
 void PopoverWindow::keepInPlace() {
@@ -45,6 +76,8 @@ void PopoverWindow::keepInPlace() {
 
 void PopoverWindow::present(QRect area) {
   if (!isVisible()) {
+    sinceOpening.start();
+    openMs = -1;
     create();
     // The window manager forgets a window's state when it is unmapped, so it is
     // set again before every map.

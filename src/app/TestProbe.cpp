@@ -100,6 +100,8 @@ QByteArray snapshot(const AppDelegate& delegate, LlamaEngine& engine) {
   out["popover"] = QJsonObject{
       {"visible", visible},
       {"active", popover && popover->isActive()},
+      {"atRest", popover && popover->isAtRest()},
+      {"openMs", popover ? popover->lastOpenMs() : -1},
       {"window", popover ? QString::number(popover->winId()) : QStringLiteral("0")},
       {"geometry", rect(popover ? popover->geometry() : QRect())},
       {"scale", screen ? screen->devicePixelRatio() : 1.0},

@@ -90,6 +90,9 @@ int main(int argc, char* argv[]) {
   // Test builds only: a keep-alive short enough for a benchmark to see it run out.
   if (const int ms = qEnvironmentVariableIntValue("BREVIO_TEST_KEEP_ALIVE_MS"); ms > 0)
     engine.setKeepAlive(std::chrono::milliseconds(ms));
+  // Test builds only: the hidden popover's scene rests that much sooner.
+  if (const int ms = qEnvironmentVariableIntValue("BREVIO_TEST_REST_MS"); ms > 0)
+    delegate.setPopoverRestDelay(std::chrono::milliseconds(ms));
 #endif
   delegate.start(forHotkey);
   const int code = app.exec();

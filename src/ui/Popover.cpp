@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include "model/ModelManager.h"
 #include "state/AppState.h"
@@ -20,6 +22,12 @@ namespace Ui {
 QUrl contentViewUrl() { return QUrl(QStringLiteral("qrc:/Brevio/UI/ContentView.qml")); }
 
 void setUp() {
+  // Qt Quick's own software renderer, as the view tests and screenshots use: the window is
+  // small and mostly still, and an OpenGL driver (llvmpipe alone keeps 70 MB of LLVM
+  // resident) would stay in the tray process for the rest of its run once the window has
+  // shown. A renderer the user names in the environment is kept.
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
   QQuickStyle::setStyle(QStringLiteral("Fusion"));
   Icons::setUpTheme();
   Theme::apply(false);

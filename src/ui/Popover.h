@@ -20,8 +20,8 @@ inline constexpr int popoverHeight = 640;
 // "qrc:/Brevio/UI/ContentView.qml": the root view.
 QUrl contentViewUrl();
 
-// The Qt Quick Controls style (Fusion), the icon theme and the light colours; call once
-// before the first engine.
+// The software renderer, the Qt Quick Controls style (Fusion), the icon theme and the
+// light colours; call once before the first window or engine.
 void setUp();
 // From then on the colours follow the desktop's light or dark preference (the application).
 void followDesktopTheme(ColorScheme& desktop);
