@@ -2,8 +2,6 @@
 // lets go of what it can make again; opened again it holds and shows what it did, and
 // once the model's keep-alive has freed the model the next summary still comes.
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTest>
 
 #include "ShellDriver.h"
@@ -13,9 +11,7 @@ namespace {
 constexpr int restMs = 2500;
 constexpr int keepAliveMs = 800;
 
-bool shown(const QJsonObject& p) { return p[u"popover"][u"visible"].toBool(); }
 bool atRest(const QJsonObject& p) { return p[u"popover"][u"atRest"].toBool(); }
-QString field(const QJsonObject& p, const char* name) { return p[u"state"][QLatin1String(name)].toString(); }
 
 // The share of pixels of `a` and `b` (the same size) that differ by more than a hair.
 double differing(const QImage& a, const QImage& b) {
@@ -42,13 +38,13 @@ class RestTest : public QObject {
     ShellDriver::click(icon.center());
     return driver.waitFor(
         [](const QJsonObject& p) {
-          return shown(p) && p[u"popover"][u"active"].toBool() && p[u"popover"][u"openMs"].toInt() >= 0;
+          return active(p) && p[u"popover"][u"openMs"].toInt() >= 0;
         },
         20000);
   }
   bool closeAndRest() {
     ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    return driver.waitFor([](const QJsonObject& p) { return !shown(p) && atRest(p); }, 20000);
+    return driver.waitFor([](const QJsonObject& p) { return hidden(p) && atRest(p); }, 20000);
   }
   // The popover as the X server shows it, once it has settled.
   QImage picture(const QString& name) {
@@ -83,10 +79,10 @@ class RestTest : public QObject {
     SHELL_WAIT(driver, field(p, "sourceText") == QStringLiteral("The council meets on Monday"), 10000);
     ShellDriver::click(item(QStringLiteral("TL;DR"), QString()).center());
     ShellDriver::click(item(QStringLiteral("Summarize")).center());
-    SHELL_WAIT(driver, field(p, "output") == answer && !p[u"state"][u"isWorking"].toBool(), 120000);
+    SHELL_WAIT(driver, field(p, "output") == answer && !working(p), 120000);
     // Closed and opened again before it rests, for the picture of a window just opened.
     ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    SHELL_WAIT(driver, !shown(p), 5000);
+    SHELL_WAIT(driver, hidden(p), 5000);
     QVERIFY(open(false));
     const QImage before = picture(QStringLiteral("rest-before"));
     const QJsonObject then = driver.probe();
@@ -119,8 +115,8 @@ class RestTest : public QObject {
     }
     QVERIFY(open());
     ShellDriver::click(item(QStringLiteral("Summarize")).center());
-    SHELL_WAIT(driver, p[u"state"][u"isWorking"].toBool(), 10000);
-    SHELL_WAIT(driver, field(p, "output") == answer && !p[u"state"][u"isWorking"].toBool(), 120000);
+    SHELL_WAIT(driver, working(p), 10000);
+    SHELL_WAIT(driver, field(p, "output") == answer && !working(p), 120000);
     QVERIFY(field(driver.probe(), "errorMessage").isEmpty());
   }
 };
