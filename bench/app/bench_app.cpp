@@ -161,7 +161,9 @@ int main(int argc, char** argv) {
     ShellDriver::run(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"), {});
     QJsonObject last;
     driver.waitFor(
-        [](const QJsonObject& p) { return p[u"popover"][u"visible"].toBool() && p[u"popover"][u"openMs"].toInt() >= 0; },
+        [](const QJsonObject& p) {
+          return p[u"popover"][u"visible"].toBool() && p[u"popover"][u"openMs"].toInt() >= 0;
+        },
         20000, &last);
     reopenSeenMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     reopenMs.push_back(last[u"popover"][u"openMs"].toDouble());

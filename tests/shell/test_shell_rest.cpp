@@ -36,11 +36,8 @@ class RestTest : public QObject {
   bool open(bool apart = true) {
     if (apart) QTest::qWait(500);  // apart from an earlier click on the icon: not a double click
     ShellDriver::click(icon.center());
-    return driver.waitFor(
-        [](const QJsonObject& p) {
-          return active(p) && p[u"popover"][u"openMs"].toInt() >= 0;
-        },
-        20000);
+    return driver.waitFor([](const QJsonObject& p) { return active(p) && p[u"popover"][u"openMs"].toInt() >= 0; },
+                          20000);
   }
   bool closeAndRest() {
     ShellDriver::xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
