@@ -29,20 +29,20 @@ bool onWayland() {
 
 }  // namespace
 
-std::unique_ptr<Desktop> Desktop::make(Jobs& jobs) {
-  if (!onWayland()) return std::make_unique<X11Desktop>();
+std::unique_ptr<Desktop> Desktop::make(Jobs& jobs, const QString& captureProgram) {
+  if (!onWayland()) return std::make_unique<X11Desktop>(captureProgram);
   switch (desktopFamily(true, qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
     case DesktopFamily::gnome:
-      return std::make_unique<GnomeDesktop>(jobs);
+      return std::make_unique<GnomeDesktop>(jobs, captureProgram);
     case DesktopFamily::kde:
-      return std::make_unique<KdeDesktop>(jobs);
+      return std::make_unique<KdeDesktop>(jobs, captureProgram);
     case DesktopFamily::wlroots:
-      return std::make_unique<WlrootsDesktop>(jobs);
+      return std::make_unique<WlrootsDesktop>(jobs, captureProgram);
     default:
       break;
   }
   // A compositor that speaks sway's IPC, whatever it calls itself.
-  if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) return std::make_unique<WlrootsDesktop>(jobs);
+  if (!qEnvironmentVariableIsEmpty("SWAYSOCK")) return std::make_unique<WlrootsDesktop>(jobs, captureProgram);
   return std::make_unique<WaylandDesktop>(jobs);
 }
 

@@ -151,10 +151,6 @@ class Capture {
 
   // The message for a capture that produced no picture.
   virtual QString failureMessage() = 0;
-
-  // For tests: the program to run instead of the desktop's capture tool, with the same
-  // arguments (an empty text restores the tool).
-  virtual void setProgramForTesting(const QString& program) = 0;
 };
 
 // Tells when the user has turned away from the popover.
@@ -200,8 +196,10 @@ class Desktop {
   // The desktop this process runs on, from the Qt platform and XDG_CURRENT_DESKTOP;
   // made once, after the QGuiApplication exists (where there is one), by the program's
   // composition root, which hands it to those that use it. Clipboard transfers
-  // run as `jobs`, which outlive the desktop.
-  static std::unique_ptr<Desktop> make(Jobs& jobs);
+  // run as `jobs`, which outlive the desktop. `captureProgram`, where given, runs in
+  // place of the desktop's capture tool with the same arguments: a stand-in that a test
+  // hands in (on GNOME, "portal" stands for a machine without gnome-screenshot).
+  static std::unique_ptr<Desktop> make(Jobs& jobs, const QString& captureProgram = {});
 
   // "X11", "sway", "GNOME", "KDE Plasma", "Wayland": for messages and diagnostics.
   virtual QString name() const = 0;

@@ -77,10 +77,6 @@ void setOwnWindowHider(OwnWindowHider hider) {
   ownWindowHider = std::move(hider);
 }
 
-void setCaptureProgramForTesting(Platform::Capture& capture, const QString& program) {
-  capture.setProgramForTesting(program);
-}
-
 bool isAvailable(Platform::Capture& capture, Kind kind) { return capture.support(platformKind(kind)).available; }
 
 QString captureText(Platform::Capture& capture, Kind kind, const CancelTokenPtr& token,

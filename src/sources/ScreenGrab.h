@@ -54,8 +54,4 @@ std::optional<quint32> frontWindowID(Platform::Capture& capture);
 using OwnWindowHider = std::function<std::function<void()>(const QRect& area, const CancelToken& token)>;
 void setOwnWindowHider(OwnWindowHider hider);
 
-// For tests: the capture program to run instead of the desktop's capture tool, with
-// the same arguments (an empty text restores the tool).
-void setCaptureProgramForTesting(Platform::Capture& capture, const QString& program);
-
 }  // namespace ScreenGrab

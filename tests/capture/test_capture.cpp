@@ -54,9 +54,10 @@ QString failureOf(const std::function<QString()>& capture) {
 
 // Runs a capture on a background thread, as the application does, keeping the main
 // thread's events going (our own windows live there).
-QString captureInBackground(ScreenGrab::Kind kind, const std::function<void()>& whileWaiting = {}) {
-  auto result = std::async(std::launch::async, [kind] {
-    return failureOf([kind] { return ScreenGrab::captureText(desktopCapture(), kind); });
+QString captureInBackground(ScreenGrab::Kind kind, const std::function<void()>& whileWaiting = {},
+                            Platform::Capture& capture = desktopCapture()) {
+  auto result = std::async(std::launch::async, [kind, &capture] {
+    return failureOf([kind, &capture] { return ScreenGrab::captureText(capture, kind); });
   });
   while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
     QCoreApplication::processEvents();
@@ -120,7 +121,6 @@ class CaptureTest : public QObject {
   }
 
   void cleanup() {
-    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), {});
     ScreenGrab::setOwnWindowHider({});
     QCOMPARE(leftoverCaptures(), QStringList());
   }
@@ -357,8 +357,8 @@ class CaptureTest : public QObject {
       message = probe.errorString();
       QVERIFY(!message.isEmpty());
     }
-    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), program);
-    QCOMPARE(captureInBackground(kind), message);
+    CaptureStandIn tools(program);
+    QCOMPARE(captureInBackground(kind, {}, tools.capture()), message);
   }
 
   // An area pick that waits for ever (another screenshot took the screen from the
@@ -402,20 +402,21 @@ class CaptureTest : public QObject {
     // Once picked, the window says it reads; a failure leaves the earlier source as it was.
     {
       const StandInPicker picks(QStringLiteral("sleep 0.3; echo '0 0 300 200'"));
-      ScreenGrab::setCaptureProgramForTesting(desktopCapture(), QStringLiteral("/bin/false"));
+      CaptureStandIn standIn(QStringLiteral("/bin/false"));
+      AppState failing(*standIn.desktop, theApp->models, theApp->engine, standIn.jobs);
+      failing.setSourceText(QStringLiteral("Earlier text"));
+      failing.setOutput(QStringLiteral("Earlier summary"));
       QStringList statuses;
-      connect(&state, &AppState::statusChanged, this, [&] { statuses << state.status(); });
-      state.capture(ScreenGrab::Kind::selection);
-      QTRY_VERIFY_WITH_TIMEOUT(!state.isWorking(), 20000);
-      disconnect(&state, &AppState::statusChanged, this, nullptr);
+      connect(&failing, &AppState::statusChanged, this, [&] { statuses << failing.status(); });
+      failing.capture(ScreenGrab::Kind::selection);
+      QTRY_VERIFY_WITH_TIMEOUT(!failing.isWorking(), 20000);
+      disconnect(&failing, &AppState::statusChanged, this, nullptr);
       QCOMPARE(statuses, (QStringList{QStringLiteral("Drag to select an area. Press Escape to cancel."),
                                       QStringLiteral("Capturing and reading text…"), QString()}));
-      QCOMPARE(state.errorMessage(), QStringLiteral("Capture failed. The capture tool (maim) produced no picture."));
-      QCOMPARE(state.sourceText(), QStringLiteral("Earlier text"));
-      QCOMPARE(state.output(), QStringLiteral("Earlier summary"));
+      QCOMPARE(failing.errorMessage(), QStringLiteral("Capture failed. The capture tool (maim) produced no picture."));
+      QCOMPARE(failing.sourceText(), QStringLiteral("Earlier text"));
+      QCOMPARE(failing.output(), QStringLiteral("Earlier summary"));
     }
-
-    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), {});
     TextWindow window({"--size", "720x420", kParagraph});
     QVERIFY(window.id);
     state.capture(ScreenGrab::Kind::window);

@@ -261,15 +261,14 @@ class GnomeTest : public QObject {
                  {QStringLiteral("--point-size"), QStringLiteral("16"), windowText});
     QVERIFY(window.waitForReadyRead(15000));  // on screen
     QTest::qWait(400);                        // focused and painted
-    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), program);
+    CaptureStandIn standIn(program);
     const QStringList picturesBefore = picturesUnder(QDir::homePath());
     QString text;
     try {
-      text = ScreenGrab::captureText(desktopCapture(), kind);
+      text = ScreenGrab::captureText(standIn.capture(), kind);
     } catch (const std::exception& e) {
       QFAIL(e.what());
     }
-    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), {});
     window.kill();
     window.waitForFinished();
     QVERIFY2(wordsRight(windowText, text) >= 0.8, qPrintable(text));
@@ -343,7 +342,7 @@ class GnomeTest : public QObject {
   }
 
   void anAreaSelectionRunsGnomeScreenshotAndMayBeCancelled() {
-    const CancelledCapture capture = CancelledCapture::run(desktopCapture(), QStringLiteral("gnome-screenshot"));
+    const CancelledCapture capture = CancelledCapture::run(QStringLiteral("gnome-screenshot"));
     QCOMPARE(capture.message, QStringLiteral("Capture cancelled."));
     const QStringList& got = capture.arguments;
     QCOMPARE(got.size(), 3);

@@ -31,9 +31,9 @@ const QString windowText = QStringLiteral("Quarterly revenue grew steadily acros
 // KWin 5 does so here, Debian 13's KWin 6 has no GPU device here and draws in software.
 bool kwinOffersScreenshots() {
   QProcess introspect;
-  introspect.start(QStringLiteral("gdbus"), {QStringLiteral("introspect"), QStringLiteral("--session"),
-                                             QStringLiteral("-d"), QStringLiteral("org.kde.KWin"), QStringLiteral("-o"),
-                                             QStringLiteral("/org/kde/KWin/ScreenShot2")});
+  introspect.start(QStringLiteral("gdbus"),
+                   {QStringLiteral("introspect"), QStringLiteral("--session"), QStringLiteral("-d"),
+                    QStringLiteral("org.kde.KWin"), QStringLiteral("-o"), QStringLiteral("/org/kde/KWin/ScreenShot2")});
   introspect.waitForFinished(10000);
   return introspect.readAllStandardOutput().contains("interface org.kde.KWin.ScreenShot2");
 }
@@ -103,7 +103,7 @@ class KdeKWinTest : public QObject {
   }
 
   void anAreaSelectionRunsSpectacleAndMayBeCancelled() {
-    const CancelledCapture capture = CancelledCapture::run(desktopCapture(), QStringLiteral("spectacle"));
+    const CancelledCapture capture = CancelledCapture::run(QStringLiteral("spectacle"));
     QCOMPARE(capture.message, QStringLiteral("Capture cancelled."));
     const QStringList& got = capture.arguments;
     QCOMPARE(got.mid(0, 4), (QStringList{"-b", "-n", "-r", "-o"}));
@@ -114,7 +114,7 @@ class KdeKWinTest : public QObject {
   void withoutSpectacleTheMessageSaysWhatToInstall() {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", "/nonexistent");
-    KdeCapture capture;
+    KdeCapture capture({});
     const Platform::Support support = capture.support(Platform::CaptureKind::screen);
     qputenv("PATH", path);
     QVERIFY(!support.available);

@@ -104,8 +104,7 @@ class PortalTest : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("capture.png"));
 
-    GnomeCapture capture;
-    capture.setProgramForTesting(QStringLiteral("portal"));  // as without gnome-screenshot
+    GnomeCapture capture(QStringLiteral("portal"));  // as without gnome-screenshot
     QVERIFY(capture.support(kind).available);
     capture.take(kind, {}, path, nullptr);
     QCOMPARE(steer(QStringLiteral("LastScreenshotInteractive")).arguments().value(0).toBool(), interactive);
@@ -120,8 +119,7 @@ class PortalTest : public QObject {
     steer(QStringLiteral("SetScreenshotFile"), {QStringLiteral("fresh")});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("capture.png"));
-    GnomeCapture capture;
-    capture.setProgramForTesting(QStringLiteral("portal"));
+    GnomeCapture capture(QStringLiteral("portal"));
     std::thread worker([&] { capture.take(Platform::CaptureKind::screen, {}, path, nullptr); });
     worker.join();
     QCOMPARE(QImage(path).size(), QSize(320, 200));

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "TestDesktop.h"
 #include "core/AppError.h"
 #include "platform/Desktop.h"
 #include "sources/ScreenGrab.h"
@@ -15,7 +16,7 @@ struct CancelledCapture {
   QString message;
   QStringList arguments;
 
-  static CancelledCapture run(Platform::Capture& capture, const QString& tool) {
+  static CancelledCapture run(const QString& tool) {
     CancelledCapture result;
     QTemporaryDir dir;
     const QString stub = dir.filePath(tool);
@@ -26,13 +27,12 @@ struct CancelledCapture {
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    ScreenGrab::setCaptureProgramForTesting(capture, stub);
+    CaptureStandIn standIn(stub);
     try {
-      ScreenGrab::captureText(capture, ScreenGrab::Kind::selection);
+      ScreenGrab::captureText(standIn.capture(), ScreenGrab::Kind::selection);
     } catch (const AppError& e) {
       result.message = e.message;
     }
-    ScreenGrab::setCaptureProgramForTesting(capture, {});
     QFile arguments(log);
     if (arguments.open(QIODevice::ReadOnly))
       result.arguments = QString::fromUtf8(arguments.readAll()).split(u'\n', Qt::SkipEmptyParts);

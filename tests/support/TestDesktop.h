@@ -27,6 +27,20 @@ struct TestDesktop {
   TestDesktop& operator=(const TestDesktop&) = delete;
 };
 
+// A desktop of the kind this test runs on whose capture runs `program` in place of the
+// desktop's capture tool, with the same arguments: a stand-in that writes what a test
+// needs, or nothing, or waits. Its jobs are joined before it goes.
+struct CaptureStandIn {
+  Jobs jobs;
+  std::unique_ptr<Platform::Desktop> desktop;
+
+  explicit CaptureStandIn(const QString& program) : desktop(Platform::Desktop::make(jobs, program)) {}
+  ~CaptureStandIn() { jobs.shutDown(); }
+  CaptureStandIn(const CaptureStandIn&) = delete;
+  CaptureStandIn& operator=(const CaptureStandIn&) = delete;
+  Platform::Capture& capture() { return desktop->capture(); }
+};
+
 // The desktop of a test that makes one in main() (BREVIO_DESKTOP_TEST_MAIN), for its helpers.
 inline TestDesktop* theDesktop = nullptr;
 inline Platform::Capture& desktopCapture() { return theDesktop->desktop->capture(); }

@@ -56,16 +56,14 @@ class WaitingCapture {
       QByteArray kept = qgetenv("PATH");
       ~SearchPath() { qputenv("PATH", kept); }
     } searchPath;
-    if (picker)
-      qputenv("PATH", QByteArray(dir.path().toUtf8() + ':' + searchPath.kept));
-    else
-      ScreenGrab::setCaptureProgramForTesting(desktopCapture(), stub);
+    if (picker) qputenv("PATH", QByteArray(dir.path().toUtf8() + ':' + searchPath.kept));
     QFile::remove(pidFile);
     QString fault;
     {
       // Jobs of its own: Quit ends them for good.
-      Jobs jobs;
-      AppState state(*theApp->desktop, theApp->models, theApp->engine, jobs);
+      CaptureStandIn standIn(picker ? QString() : stub);
+      Jobs& jobs = standIn.jobs;
+      AppState state(*standIn.desktop, theApp->models, theApp->engine, jobs);
       state.setSourceText(QStringLiteral("Earlier text"));
       if (ending == Ending::deadline) CaptureRun::setAreaDeadlineForTesting(800);
       state.capture(ScreenGrab::Kind::selection);
@@ -113,7 +111,6 @@ class WaitingCapture {
         fault = QStringLiteral("an ended pick shows ") + state.errorMessage();
     }
     CaptureRun::setAreaDeadlineForTesting(0);
-    ScreenGrab::setCaptureProgramForTesting(desktopCapture(), {});
     return fault;
   }
 

@@ -53,7 +53,6 @@ class DummyCapture : public Capture {
   std::optional<Target> target(CaptureKind kind) override;
   void take(CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override { return failure; }
-  void setProgramForTesting(const QString&) override {}
 
  private:
   DummyDesktop& desktop;

@@ -36,7 +36,6 @@ class WaylandCapture : public Platform::Capture {
   std::optional<Target> target(Platform::CaptureKind) override { return std::nullopt; }
   void take(Platform::CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override;
-  void setProgramForTesting(const QString&) override {}
 };
 
 // Closes the popover once no window of ours is active.

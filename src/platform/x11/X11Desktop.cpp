@@ -69,6 +69,9 @@ bool X11Selection::postCopyKey() {
 
 // --- Capture -------------------------------------------------------------------
 
+X11Capture::X11Capture(const QString& program)
+    : program(program.isEmpty() ? QStringLiteral("/usr/bin/maim") : program) {}
+
 Platform::Support X11Capture::support(Platform::CaptureKind kind) {
   if (kind == Platform::CaptureKind::area && QStandardPaths::findExecutable(QStringLiteral("slop")).isEmpty())
     return Platform::Support::no(QStringLiteral("Selecting an area needs slop: install the package slop."));
@@ -118,24 +121,14 @@ void X11Capture::take(Platform::CaptureKind kind, const Target& target, const QS
               << QStringLiteral("%1x%2+%3+%4").arg(a.width()).arg(a.height()).arg(a.x()).arg(a.y());
   }
   arguments << path;
-  QString program;
-  {
-    QMutexLocker locker(&lock);
-    program = programOverride.isEmpty() ? QStringLiteral("/usr/bin/maim") : programOverride;
-  }
   CaptureRun::run(program, arguments, {CaptureRun::Wait::bounded, cancel, nullptr});
 }
 
 QString X11Capture::failureMessage() { return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::x11); }
 
-void X11Capture::setProgramForTesting(const QString& program) {
-  QMutexLocker locker(&lock);
-  programOverride = program;
-}
-
 // --- Desktop -------------------------------------------------------------------
 
-X11Desktop::X11Desktop() = default;
+X11Desktop::X11Desktop(const QString& captureProgram) : captureTool(captureProgram) {}
 X11Desktop::~X11Desktop() = default;
 
 Platform::Dismissal& X11Desktop::dismissal() {

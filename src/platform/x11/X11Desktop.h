@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMutex>
 #include <memory>
 
 #include "platform/Desktop.h"
@@ -32,22 +31,22 @@ class X11Selection : public Platform::Selection {
 
 class X11Capture : public Platform::Capture {
  public:
+  // `program` in place of maim, where given.
+  explicit X11Capture(const QString& program);
   Platform::Support support(Platform::CaptureKind kind) override;
   std::optional<Target> target(Platform::CaptureKind kind) override;
   bool picksAreaFirst() override { return true; }
   std::optional<QRect> pickArea(const CancelToken* cancel) override;
   void take(Platform::CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override;
-  void setProgramForTesting(const QString& program) override;
 
  private:
-  QMutex lock;
-  QString programOverride;
+  const QString program;
 };
 
 class X11Desktop : public Platform::Desktop {
  public:
-  X11Desktop();
+  explicit X11Desktop(const QString& captureProgram = {});
   ~X11Desktop() override;
 
   QString name() const override { return QStringLiteral("X11"); }

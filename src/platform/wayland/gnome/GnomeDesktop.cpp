@@ -69,11 +69,8 @@ Platform::Support GnomeGlobalKey::unbind() { return GnomeKeybinding::remove(); }
 // --- Capture -----------------------------------------------------------------------
 
 QString GnomeCapture::tool() {
-  {
-    QMutexLocker locker(&lock);
-    if (programOverride == u"portal") return {};
-    if (!programOverride.isEmpty()) return programOverride;
-  }
+  if (programOverride == u"portal") return {};
+  if (!programOverride.isEmpty()) return programOverride;
   return QStandardPaths::findExecutable(QStringLiteral("gnome-screenshot"));
 }
 
@@ -106,11 +103,6 @@ void GnomeCapture::take(Platform::CaptureKind kind, const Target&, const QString
 
 QString GnomeCapture::failureMessage() {
   return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::gnome);
-}
-
-void GnomeCapture::setProgramForTesting(const QString& program) {
-  QMutexLocker locker(&lock);
-  programOverride = program;
 }
 
 // --- Desktop -----------------------------------------------------------------------

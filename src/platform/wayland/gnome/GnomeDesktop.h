@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMutex>
 #include <memory>
 
 #include "platform/wayland/WaylandDesktop.h"
@@ -35,23 +34,23 @@ class GnomeGlobalKey : public WaylandGlobalKey {
 
 class GnomeCapture : public WaylandCapture {
  public:
+  // `program` in place of gnome-screenshot, where given; "portal" stands for a machine
+  // without it.
+  explicit GnomeCapture(const QString& program = {}) : programOverride(program) {}
   Platform::Support support(Platform::CaptureKind kind) override;
   std::optional<Target> target(Platform::CaptureKind kind) override;
   void take(Platform::CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override;
-  // The program replaces gnome-screenshot; "portal" stands for a machine without it.
-  void setProgramForTesting(const QString& program) override;
 
  private:
   QString tool();  // gnome-screenshot's path; empty for the portal
 
-  QMutex lock;
-  QString programOverride;
+  const QString programOverride;
 };
 
 class GnomeDesktop : public WaylandDesktop {
  public:
-  using WaylandDesktop::WaylandDesktop;
+  GnomeDesktop(Jobs& jobs, const QString& captureProgram) : WaylandDesktop(jobs), captureTool(captureProgram) {}
   QString name() const override { return QStringLiteral("GNOME"); }
   Platform::GlobalKey& globalKey() override { return key; }
   Platform::Capture& capture() override { return captureTool; }

@@ -68,10 +68,7 @@ QString KdeGlobalKey::shortcutText() { return bound; }
 // --- Capture -----------------------------------------------------------------------
 
 QString KdeCapture::tool() {
-  {
-    QMutexLocker locker(&lock);
-    if (!programOverride.isEmpty()) return programOverride;
-  }
+  if (!programOverride.isEmpty()) return programOverride;
   return QStandardPaths::findExecutable(QStringLiteral("spectacle"));
 }
 
@@ -94,11 +91,8 @@ bool kwinTakesScreenshots() {
 Platform::Support KdeCapture::support(Platform::CaptureKind) {
   if (tool().isEmpty())
     return Platform::Support::no(Platform::DesktopTexts::captureMissing(Platform::DesktopFamily::kde));
-  {
-    // A stand-in program for the tests needs no KWin.
-    QMutexLocker locker(&lock);
-    if (!programOverride.isEmpty()) return Platform::Support::yes();
-  }
+  // A stand-in program for the tests needs no KWin.
+  if (!programOverride.isEmpty()) return Platform::Support::yes();
   if (!kwinTakesScreenshots()) return Platform::Support::no(Platform::DesktopTexts::kwinTakesNoScreenshots());
   return Platform::Support::yes();
 }
@@ -131,8 +125,3 @@ void KdeCapture::take(Platform::CaptureKind kind, const Target&, const QString& 
 }
 
 QString KdeCapture::failureMessage() { return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::kde); }
-
-void KdeCapture::setProgramForTesting(const QString& program) {
-  QMutexLocker locker(&lock);
-  programOverride = program;
-}

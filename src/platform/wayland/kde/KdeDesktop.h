@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMutex>
 #include <memory>
 
 #include "platform/wayland/WaylandDesktop.h"
@@ -30,22 +29,22 @@ class KdeGlobalKey : public WaylandGlobalKey {
 
 class KdeCapture : public WaylandCapture {
  public:
+  // `program` in place of spectacle, where given.
+  explicit KdeCapture(const QString& program) : programOverride(program) {}
   Platform::Support support(Platform::CaptureKind kind) override;
   std::optional<Target> target(Platform::CaptureKind kind) override;
   void take(Platform::CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override;
-  void setProgramForTesting(const QString& program) override;
 
  private:
   QString tool();
 
-  QMutex lock;
-  QString programOverride;
+  const QString programOverride;
 };
 
 class KdeDesktop : public WaylandDesktop {
  public:
-  using WaylandDesktop::WaylandDesktop;
+  KdeDesktop(Jobs& jobs, const QString& captureProgram) : WaylandDesktop(jobs), captureTool(captureProgram) {}
   QString name() const override { return QStringLiteral("KDE Plasma"); }
   Platform::GlobalKey& globalKey() override { return key; }
   Platform::Capture& capture() override { return captureTool; }

@@ -171,10 +171,7 @@ bool WlrootsSelection::postCopyKey() {
 // --- Capture -----------------------------------------------------------------------
 
 Platform::Support WlrootsCapture::support(Platform::CaptureKind kind) {
-  {
-    QMutexLocker locker(&lock);
-    if (programOverride.isEmpty() && !installed("grim")) return Platform::Support::no(grimMessage());
-  }
+  if (programOverride.isEmpty() && !installed("grim")) return Platform::Support::no(grimMessage());
   if (kind == Platform::CaptureKind::area && !installed("slurp"))
     return Platform::Support::no(QStringLiteral("Selecting an area needs slurp: install the package slurp."));
   if (kind == Platform::CaptureKind::window && !Sway::available())
@@ -220,11 +217,7 @@ std::optional<QRect> WlrootsCapture::pickArea(const CancelToken* cancel) {
 
 void WlrootsCapture::take(Platform::CaptureKind kind, const Target& target, const QString& path,
                           const CancelToken* cancel) {
-  QString program;
-  {
-    QMutexLocker locker(&lock);
-    program = programOverride.isEmpty() ? QStringLiteral("grim") : programOverride;
-  }
+  const QString program = programOverride.isEmpty() ? QStringLiteral("grim") : programOverride;
   QStringList arguments;
   const QRect area = kind == Platform::CaptureKind::screen ? QRect() : target.area;
   // Nothing was picked: no picture.
@@ -243,14 +236,10 @@ QString WlrootsCapture::failureMessage() {
   return Platform::DesktopTexts::captureFailure(Platform::DesktopFamily::wlroots);
 }
 
-void WlrootsCapture::setProgramForTesting(const QString& program) {
-  QMutexLocker locker(&lock);
-  programOverride = program;
-}
-
 // --- Desktop -------------------------------------------------------------------------
 
-WlrootsDesktop::WlrootsDesktop(Jobs& jobs) : WaylandDesktop(jobs), selectionReader([this] { return dataControl(); }) {}
+WlrootsDesktop::WlrootsDesktop(Jobs& jobs, const QString& captureProgram)
+    : WaylandDesktop(jobs), selectionReader([this] { return dataControl(); }), captureTool(captureProgram) {}
 
 Platform::Selection& WlrootsDesktop::selection() {
   // From the first use on the main thread, so the first selection made afterwards counts.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMutex>
 #include <optional>
 
 #include "platform/wayland/WaylandDesktop.h"
@@ -51,22 +50,22 @@ class WlrootsSelection : public WaylandSelection {
 
 class WlrootsCapture : public Platform::Capture {
  public:
+  // `program` in place of grim, where given.
+  explicit WlrootsCapture(const QString& program) : programOverride(program) {}
   Platform::Support support(Platform::CaptureKind kind) override;
   std::optional<Target> target(Platform::CaptureKind kind) override;
   bool picksAreaFirst() override { return true; }
   std::optional<QRect> pickArea(const CancelToken* cancel) override;
   void take(Platform::CaptureKind kind, const Target& target, const QString& path, const CancelToken* cancel) override;
   QString failureMessage() override;
-  void setProgramForTesting(const QString& program) override;
 
  private:
-  QMutex lock;
-  QString programOverride;
+  const QString programOverride;
 };
 
 class WlrootsDesktop : public WaylandDesktop {
  public:
-  explicit WlrootsDesktop(Jobs& jobs);
+  WlrootsDesktop(Jobs& jobs, const QString& captureProgram);
 
   QString name() const override { return QStringLiteral("sway"); }
   Platform::GlobalKey& globalKey() override { return key; }
