@@ -7,7 +7,14 @@ set(_data ${PROJECT_SOURCE_DIR}/data)
 if(NOT EXISTS ${_data}/${BREVIO_APP_ID}.desktop)
   message(FATAL_ERROR "data/${BREVIO_APP_ID}.desktop is missing: the menu entry is named after the application id")
 endif()
-install(FILES ${_data}/${BREVIO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu entry, with Exec= naming the program where it is installed (cmake/InstallEntry.cmake).
+install(CODE "
+  set(BREVIO_ENTRY_SOURCE \"${_data}/${BREVIO_APP_ID}.desktop\")
+  set(BREVIO_ENTRY_STAGED \"${CMAKE_BINARY_DIR}/entry\")
+  set(BREVIO_ENTRY_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(BREVIO_ENTRY_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/InstallEntry.cmake\")
+")
 
 configure_file(${_data}/${BREVIO_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${BREVIO_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${BREVIO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
