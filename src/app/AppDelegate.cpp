@@ -141,6 +141,13 @@ void AppDelegate::start(bool runHotkey) {
     connect(&appState, signal, this, &AppDelegate::showTrayToolTip);
   connect(&modelManager, &ModelManager::stateChanged, this, &AppDelegate::showTrayToolTip);
   appState.setHotkeyRecorder([this](quint32 keySym, quint32 modifiers) { return recordHotKey(keySym, modifiers); });
+  // Keys the user changes later in the desktop's settings show at once.
+  desktopSeam.globalKey().onChanged([this] {
+    Platform::GlobalKey& key = desktopSeam.globalKey();
+    const bool held = !key.shortcutText().isEmpty();
+    appState.setHotKey(held ? AppState::HotKeyStatus::registered : AppState::HotKeyStatus::declined,
+                       HotKey::shortcutText(key));
+  });
   registerHotKey();
   showTrayToolTip();
 
@@ -195,7 +202,8 @@ void AppDelegate::registerHotKey() {
   static_assert(int(AppState::HotKeyStatus::registered) == int(HotKey::Status::registered) &&
                 int(AppState::HotKeyStatus::inUse) == int(HotKey::Status::inUse) &&
                 int(AppState::HotKeyStatus::desktopOwned) == int(HotKey::Status::desktopOwned) &&
-                int(AppState::HotKeyStatus::unavailable) == int(HotKey::Status::unavailable));
+                int(AppState::HotKeyStatus::unavailable) == int(HotKey::Status::unavailable) &&
+                int(AppState::HotKeyStatus::declined) == int(HotKey::Status::declined));
   HotKey::Combination combination;
   if (const auto recorded = Choices::recordedHotKey()) combination = {recorded->keySym, recorded->modifiers};
   const HotKey::Status status = HotKey::registerHotKey(desktopSeam.globalKey(), combination.keySym,
@@ -222,10 +230,12 @@ void AppDelegate::showTrayToolTip() {
   const AppState& state = appState;
   const ModelManager& models = modelManager;
   TrayToolTip::Facts facts{models.kind(), models.fraction(), state.isWorking(), state.status(), {}};
-  // A key that does not work is said here too, where the user looks first.
+  // A key that does not work is said here too, where the user looks first, and so is
+  // what the user answered where the desktop asked for the key.
   const auto status = HotKey::Status(int(state.hotKeyStatus()));
-  if (status == HotKey::Status::inUse || status == HotKey::Status::unavailable)
-    facts.hotKeyTrouble = Platform::DesktopTexts::hotkeyFooter(status, state.hotKeyText());
+  if (status == HotKey::Status::inUse || status == HotKey::Status::unavailable || status == HotKey::Status::declined ||
+      (status == HotKey::Status::registered && desktopSeam.globalKey().askedUser()))
+    facts.hotKeyTrouble = Platform::DesktopTexts::hotkeyLine(status, state.hotKeyText());
   trayIcon->setToolTip(TrayToolTip::text(facts));
 }
 

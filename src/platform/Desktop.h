@@ -46,6 +46,7 @@ class GlobalKey {
     inUse,         // another program holds the combination
     desktopOwned,  // the desktop owns global keys: its shortcut runs `brevio --hotkey`
     unavailable,   // no way to a global key here
+    declined,      // the desktop asked the user, who turned the shortcut down
   };
 
   virtual ~GlobalKey() = default;
@@ -59,6 +60,13 @@ class GlobalKey {
   // The key as the user presses it here: "Ctrl+Alt+S", or the desktop's own binding
   // of `brevio --hotkey` where the desktop owns global keys and one is known.
   virtual QString shortcutText() { return QStringLiteral("Ctrl+Alt+S"); }
+
+  // Whether the desktop asked the user for the key (a portal's approval window), so the
+  // keys in force are the user's choice.
+  virtual bool askedUser() { return false; }
+  // The desktop may change the key later (the user picks other keys in its settings):
+  // `handler` runs on the main thread then, and shortcutText() tells the new keys.
+  virtual void onChanged(std::function<void()> handler) { (void)handler; }
 
   // Where the desktop owns global keys but lets an application add a shortcut with the
   // user's consent (a sway `bindsym`, a GNOME custom keybinding, a kglobalaccel

@@ -49,6 +49,10 @@ QString hotkeyFooter(DesktopFamily family, GlobalKey::Status status, const QStri
       return QStringLiteral("Keyboard shortcut: ") + key + QStringLiteral(" is in use by another program");
     case GlobalKey::Status::unavailable:
       return QStringLiteral("Keyboard shortcut: not available on this desktop");
+    case GlobalKey::Status::declined:
+      // GNOME keeps no refusal: its window comes back at the next start.
+      return QStringLiteral(
+          "Keyboard shortcut: not allowed in the desktop\u2019s window; Brevio asks again when it next starts");
     case GlobalKey::Status::desktopOwned:
       if (!shortcut.isEmpty()) return QStringLiteral("Keyboard shortcut: ") + shortcut + footerTail;
       break;
@@ -83,6 +87,12 @@ QString hotkeyOffer(bool bound) { return hotkeyOffer(desktopFamily(), bound); }
 
 QString hotkeyFooter(GlobalKey::Status status, const QString& shortcut) {
   return hotkeyFooter(desktopFamily(), status, shortcut);
+}
+
+QString hotkeyLine(GlobalKey::Status status, const QString& shortcut) {
+  QString line = hotkeyFooter(status, shortcut);
+  if (line.endsWith(footerTail)) line.chop(footerTail.size());
+  return line;
 }
 
 QString captureNote(DesktopFamily family) {

@@ -26,6 +26,8 @@ QString offlinePromise();
 // The footer's hot-key line for the key's `status`; `shortcut` is the key as the user
 // presses it (GlobalKey::shortcutText(), empty where the desktop has none bound).
 QString hotkeyFooter(DesktopFamily family, GlobalKey::Status status, const QString& shortcut);
+// The same line without what the key does, for the tray's tooltip.
+QString hotkeyLine(GlobalKey::Status status, const QString& shortcut);
 QString hotkeyFooter(GlobalKey::Status status, const QString& shortcut);
 
 // The offer to add the hot key where the desktop owns global keys: before the binding

@@ -78,7 +78,7 @@ class AppState : public QObject {
   enum class Tab { clipboard, document, web, capture };
   Q_ENUM(Tab)
   // The values of Platform::GlobalKey::Status, in its order.
-  enum class HotKeyStatus { registered, inUse, desktopOwned, unavailable };
+  enum class HotKeyStatus { registered, inUse, desktopOwned, unavailable, declined };
   Q_ENUM(HotKeyStatus)
   // "Clipboard", "Document", "Web", "Capture".
   static QString tabName(Tab tab);

@@ -14,7 +14,8 @@ namespace {
 const DesktopFamily allFamilies[] = {DesktopFamily::x11, DesktopFamily::wlroots, DesktopFamily::gnome,
                                      DesktopFamily::kde, DesktopFamily::otherWayland};
 const GlobalKey::Status allStatuses[] = {GlobalKey::Status::registered, GlobalKey::Status::inUse,
-                                         GlobalKey::Status::desktopOwned, GlobalKey::Status::unavailable};
+                                         GlobalKey::Status::desktopOwned, GlobalKey::Status::unavailable,
+                                         GlobalKey::Status::declined};
 
 }  // namespace
 
@@ -93,6 +94,10 @@ class DesktopTextsTest : public QObject {
         << DesktopFamily::gnome << GlobalKey::Status::desktopOwned << QString()
         << QStringLiteral(
                "Keyboard shortcut: add \u201cbrevio --hotkey\u201d in Settings \u2192 Keyboard \u2192 Shortcuts");
+    QTest::newRow("GNOME, turned down in its window")
+        << DesktopFamily::gnome << GlobalKey::Status::declined << QString()
+        << QStringLiteral(
+               "Keyboard shortcut: not allowed in the desktop\u2019s window; Brevio asks again when it next starts");
     QTest::newRow("none at all") << DesktopFamily::otherWayland << GlobalKey::Status::unavailable << QString()
                                  << QStringLiteral("Keyboard shortcut: not available on this desktop");
   }
@@ -102,6 +107,14 @@ class DesktopTextsTest : public QObject {
     QFETCH(QString, shortcut);
     QFETCH(QString, footer);
     QCOMPARE(Texts::hotkeyFooter(family, status, shortcut), footer);
+  }
+
+  // The tray's tooltip gives the same line without what the key does.
+  void theTooltipLineLeavesOutWhatTheKeyDoes() {
+    QCOMPARE(Texts::hotkeyLine(GlobalKey::Status::registered, QStringLiteral("Ctrl+Alt+B")),
+             QStringLiteral("Keyboard shortcut: Ctrl+Alt+B"));
+    QCOMPARE(Texts::hotkeyLine(GlobalKey::Status::inUse, QStringLiteral("Ctrl+Alt+S")),
+             QStringLiteral("Keyboard shortcut: Ctrl+Alt+S is in use by another program"));
   }
 
   // An unbound desktop-owned key tells where to bind it, in that desktop's terms.

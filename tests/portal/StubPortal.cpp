@@ -1,6 +1,7 @@
 // A stand-in for the desktop portal on a private session bus, for what the desktops here
 // cannot answer: the GlobalShortcuts interface (GNOME 43 lacks it, Plasma 5.27 binds
-// nothing) and the Screenshot portal's interactive dialog. It answers each request as
+// nothing) with every answer a desktop may give, and the Screenshot portal's interactive
+// dialog. It answers each request as
 // the real portal does, by a Response signal on the request object, and is steered
 // through org.brevio.StubPortal: how to answer next, and pressing a bound shortcut.
 #include <QDBusAbstractAdaptor>
@@ -66,7 +67,13 @@ QDBusObjectPath answerLater(const QDBusMessage& message, const QVariantMap& opti
 // What the next answers are, and what the last requests asked for.
 struct Steering {
   QString screenshotFile = QStringLiteral("fresh");  // or "old", "cancel"
-  bool bindsShortcuts = true;
+  // "bind" (0, listing it), "bind-as-failed" (2, listing it, as GNOME 48 answers),
+  // "nothing" (0, listing nothing), "refuse" (1: the user turned it down),
+  // "refuse-as-failed" (2, listing nothing, as GNOME 48 answers a refusal)
+  QString bindAnswer = QStringLiteral("bind");
+  QString registeredApp;
+  int requestsBeforeRegister = -1;
+  int requests = 0;
   QVariantMap lastScreenshotOptions;
   QList<PortalShortcut> lastShortcuts;
   QString session;
@@ -85,6 +92,7 @@ class ScreenshotPortal : public QDBusAbstractAdaptor {
  public Q_SLOTS:
   QDBusObjectPath Screenshot(const QString&, const QVariantMap& options, const QDBusMessage& message) {
     steering.lastScreenshotOptions = options;
+    ++steering.requests;
     if (steering.screenshotFile == u"cancel") return answerLater(message, options, 1, {});
     const QString file = QDir::homePath() + QStringLiteral("/Screenshot.png");
     QImage picture(320, 200, QImage::Format_RGB32);
@@ -111,21 +119,41 @@ class ShortcutsPortal : public QDBusAbstractAdaptor {
 
  public Q_SLOTS:
   QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& message) {
+    ++steering.requests;
     steering.session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                            .arg(senderPart(message), options.value(QStringLiteral("session_handle_token")).toString());
     return answerLater(message, options, 0, {{QStringLiteral("session_handle"), steering.session}});
   }
   QDBusObjectPath BindShortcuts(const QDBusObjectPath&, const QList<PortalShortcut>& shortcuts, const QString&,
                                 const QVariantMap& options, const QDBusMessage& message) {
+    ++steering.requests;
     steering.lastShortcuts = shortcuts;
+    if (steering.bindAnswer == u"refuse") return answerLater(message, options, 1, {});
+    if (steering.bindAnswer == u"refuse-as-failed") return answerLater(message, options, 2, {});
     QList<PortalShortcut> bound;
-    if (steering.bindsShortcuts) {
+    if (steering.bindAnswer != u"nothing") {
       for (PortalShortcut shortcut : steering.lastShortcuts) {
-        shortcut.properties.insert(QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+S"));
+        // As GNOME 48 describes keys.
+        shortcut.properties.insert(QStringLiteral("trigger_description"), QStringLiteral("Press <Control><Alt>s"));
         bound << shortcut;
       }
     }
-    return answerLater(message, options, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}});
+    return answerLater(message, options, steering.bindAnswer == u"bind-as-failed" ? 2 : 0,
+                       {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}});
+  }
+};
+
+class Registry : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.host.portal.Registry")
+
+ public:
+  explicit Registry(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+
+ public Q_SLOTS:
+  void Register(const QString& appId, const QVariantMap&) {
+    steering.registeredApp = appId;
+    steering.requestsBeforeRegister = steering.requests;
   }
 };
 
@@ -138,7 +166,21 @@ class Steer : public QDBusAbstractAdaptor {
 
  public Q_SLOTS:
   void SetScreenshotFile(const QString& kind) { steering.screenshotFile = kind; }
-  void SetBindsShortcuts(bool binds) { steering.bindsShortcuts = binds; }
+  void SetBindAnswer(const QString& answer) { steering.bindAnswer = answer; }
+  QString RegisteredApp() { return steering.registeredApp; }
+  int RequestsBeforeRegister() { return steering.requestsBeforeRegister; }
+  // The user picked other keys in the desktop's settings.
+  void ChangeKeys(const QString& keys) {
+    QList<PortalShortcut> changed;
+    for (PortalShortcut shortcut : steering.lastShortcuts) {
+      shortcut.properties.insert(QStringLiteral("trigger_description"), keys);
+      changed << shortcut;
+    }
+    QDBusMessage signal = QDBusMessage::createSignal(
+        portalPath, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("ShortcutsChanged"));
+    signal << QVariant::fromValue(QDBusObjectPath(steering.session)) << QVariant::fromValue(changed);
+    QDBusConnection::sessionBus().send(signal);
+  }
   bool LastScreenshotInteractive() {
     return steering.lastScreenshotOptions.value(QStringLiteral("interactive")).toBool();
   }
@@ -165,6 +207,7 @@ int main(int argc, char** argv) {
   QObject portal;
   new ScreenshotPortal(&portal);
   new ShortcutsPortal(&portal);
+  new Registry(&portal);
   new Steer(&portal);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerObject(portalPath, &portal)) return 1;

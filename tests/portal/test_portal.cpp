@@ -1,7 +1,8 @@
 // The desktop portal calls, against a stand-in portal on a private bus (the desktops
 // here answer neither GlobalShortcuts nor an interactive screenshot without a person):
-// the hot key bound through GlobalShortcuts and run once per press, a portal that binds
-// nothing leaving the key to the desktop; screenshots asked silently for the screen and
+// the hot key bound through GlobalShortcuts under the application's registered id and run
+// once per press, each answer a desktop gives (GNOME 48's failure code with the shortcut
+// bound, a refusal, nothing bound), keys the user changes later; screenshots asked silently for the screen and
 // through the dialog for a window or an area, the portal's picture deleted once read,
 // and a picture the portal did not just write never touched.
 #include <QDBusConnection>
@@ -33,6 +34,8 @@ QDBusMessage steer(const QString& method, const QVariantList& arguments = {}) {
 const quint32 ctrlAlt = HotKey::controlMask | HotKey::altMask;
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Platform::GlobalKey::Status)
 
 class PortalTest : public QObject {
   Q_OBJECT
@@ -72,12 +75,47 @@ class PortalTest : public QObject {
     QCOMPARE(runs, 2);
   }
 
-  void aPortalThatBindsNothingLeavesTheKeyToTheDesktop() {
-    steer(QStringLiteral("SetBindsShortcuts"), {false});
+  void theApplicationIsNamedBeforeAnyRequest() {
+    QCOMPARE(steer(QStringLiteral("RegisteredApp")).arguments().value(0).toString(),
+             QStringLiteral("org.brevio.Brevio"));
+    QCOMPARE(steer(QStringLiteral("RequestsBeforeRegister")).arguments().value(0).toInt(), 0);
+  }
+
+  void eachAnswerOfTheDesktop_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<Platform::GlobalKey::Status>("status");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("bound") << "bind" << Platform::GlobalKey::Status::registered << "Ctrl+Alt+S" << true;
+    QTest::newRow("bound, answered as failed")
+        << "bind-as-failed" << Platform::GlobalKey::Status::registered << "Ctrl+Alt+S" << true;
+    QTest::newRow("turned down") << "refuse" << Platform::GlobalKey::Status::declined << "" << true;
+    QTest::newRow("turned down, answered as failed")
+        << "refuse-as-failed" << Platform::GlobalKey::Status::declined << "" << true;
+    // Nothing bound, nobody asked: a custom shortcut can still be offered.
+    QTest::newRow("nothing bound") << "nothing" << Platform::GlobalKey::Status::desktopOwned << "" << false;
+  }
+  void eachAnswerOfTheDesktop() {
+    QFETCH(QString, answer);
+    QFETCH(Platform::GlobalKey::Status, status);
+    QFETCH(QString, shown);
+    QFETCH(bool, asked);
+    steer(QStringLiteral("SetBindAnswer"), {answer});
     GnomeGlobalKey key;
-    QCOMPARE(key.registerKey(HotKey::keySymS, ctrlAlt, [] {}), Platform::GlobalKey::Status::desktopOwned);
-    QCOMPARE(key.shortcutText(), QString());
-    steer(QStringLiteral("SetBindsShortcuts"), {true});
+    QCOMPARE(key.registerKey(HotKey::keySymS, ctrlAlt, [] {}), status);
+    steer(QStringLiteral("SetBindAnswer"), {QStringLiteral("bind")});
+    QCOMPARE(key.askedUser(), asked);
+    if (status != Platform::GlobalKey::Status::desktopOwned) QCOMPARE(key.shortcutText(), shown);
+  }
+
+  void keysTheUserChangesLaterAreShown() {
+    GnomeGlobalKey key;
+    QCOMPARE(key.registerKey(HotKey::keySymS, ctrlAlt, [] {}), Platform::GlobalKey::Status::registered);
+    int changes = 0;
+    key.onChanged([&] { ++changes; });
+    steer(QStringLiteral("ChangeKeys"), {QStringLiteral("Press <Control><Alt>b")});
+    QTRY_COMPARE_WITH_TIMEOUT(changes, 1, 5000);
+    QCOMPARE(key.shortcutText(), QStringLiteral("Ctrl+Alt+B"));
   }
 
   void screenshotsGoThroughThePortal_data() {

@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QTimer>
 #include <QUrl>
+#include <mutex>
 
 namespace {
 
@@ -70,14 +71,28 @@ class Waiter : public QObject {
 
  public Q_SLOTS:
   void onResponse(uint code, const QVariantMap& results) {
-    response = {code, results};
+    response = {code, results, true};
     loop.quit();
   }
 };
 
 }  // namespace
 
+bool registerApplication() {
+  static std::once_flag once;
+  static bool known = false;
+  std::call_once(once, [] {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, objectPath, QStringLiteral("org.freedesktop.host.portal.Registry"), QStringLiteral("Register"));
+    call << QStringLiteral(BREVIO_APP_ID) << QVariantMap();
+    // Before any other call on this connection: the portal names a connection once.
+    known = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+  });
+  return known;
+}
+
 uint version(const QString& interface) {
+  registerApplication();
   static QMutex lock;
   static QHash<QString, uint> known;
   {
@@ -101,6 +116,7 @@ Response request(const QString& interface, const QString& method, const QVariant
                  int timeoutMs) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return {};
+  registerApplication();
   const QString token = newToken();
   options.insert(QStringLiteral("handle_token"), token);
 
@@ -153,7 +169,7 @@ bool screenshot(bool interactive, const QString& path) {
 
 // --- GlobalShortcut --------------------------------------------------------------
 
-GlobalShortcut::GlobalShortcut(QObject* parent) : QObject(parent) {
+GlobalShortcut::GlobalShortcut(RunsOn runsOn, QObject* parent) : QObject(parent), runsOn(runsOn) {
   qDBusRegisterMetaType<PortalShortcut>();
   qDBusRegisterMetaType<QList<PortalShortcut>>();
 }
@@ -167,41 +183,84 @@ GlobalShortcut::~GlobalShortcut() {
 
 bool GlobalShortcut::isOffered() { return version(shortcutsInterface) > 0; }
 
+std::optional<QString> GlobalShortcut::keysIn(const QVariantMap& results, const QString& id, const QString& requested) {
+  QList<PortalShortcut> answered;
+  const QVariant list = results.value(QStringLiteral("shortcuts"));
+  if (list.canConvert<QDBusArgument>())
+    qvariant_cast<QDBusArgument>(list) >> answered;
+  else if (list.canConvert<QList<PortalShortcut>>())
+    answered = qvariant_cast<QList<PortalShortcut>>(list);
+  for (const PortalShortcut& shortcut : answered) {
+    if (shortcut.id != id) continue;
+    const QString text = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+    return text.isEmpty() ? requested : text;
+  }
+  return std::nullopt;
+}
+
 std::optional<QString> GlobalShortcut::bind(const QString& id, const QString& description, const QString& trigger,
-                                            std::function<void()> onRelease) {
+                                            std::function<void()> onRelease, int timeoutMs) {
   action = std::move(onRelease);
   shortcutId = id;
+  requested = trigger;
   if (session.isEmpty()) {
     const Response created = request(shortcutsInterface, QStringLiteral("CreateSession"), {},
                                      {{QStringLiteral("session_handle_token"), newToken()}}, 10000);
     if (created.code != Response::success) return std::nullopt;
     session = created.results.value(QStringLiteral("session_handle")).toString();
     if (session.isEmpty()) return std::nullopt;
-    QDBusConnection::sessionBus().connect(service, objectPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
-                                          SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (runsOn == RunsOn::press)
+      bus.connect(service, objectPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                  SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    else
+      bus.connect(service, objectPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
+                  SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bus.connect(service, objectPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
+                SLOT(onShortcutsChanged(QDBusMessage)));
   }
   const QList<PortalShortcut> wanted{
       {id, {{QStringLiteral("description"), description}, {QStringLiteral("preferred_trigger"), trigger}}}};
   // The desktop may ask the user first.
-  const Response bound = request(
-      shortcutsInterface, QStringLiteral("BindShortcuts"),
-      {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted), QString()}, {}, 2 * 60 * 1000);
-  if (bound.code == Response::cancelled) return QString();
-  if (bound.code != Response::success) return std::nullopt;
-  QList<PortalShortcut> answered;
-  const QVariant list = bound.results.value(QStringLiteral("shortcuts"));
-  if (list.canConvert<QDBusArgument>()) qvariant_cast<QDBusArgument>(list) >> answered;
-  for (const PortalShortcut& shortcut : answered) {
-    if (shortcut.id != id) continue;
-    const QString text = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
-    return text.isEmpty() ? trigger : text;
+  const Response bound =
+      request(shortcutsInterface, QStringLiteral("BindShortcuts"),
+              {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(wanted), QString()}, {}, timeoutMs);
+  if (const std::optional<QString> keys = keysIn(bound.results, id, trigger)) return keys;
+  // The user turned it down: GNOME 48 answers that as a failure too, once it knows the
+  // application and so has asked.
+  if (bound.code == Response::cancelled || (bound.code == Response::failed && bound.answered && registerApplication()))
+    return QString();
+  return std::nullopt;
+}
+
+void GlobalShortcut::onShortcutsChanged(const QDBusMessage& message) {
+  const QVariantList arguments = message.arguments();
+  if (arguments.size() < 2 || !changed) return;
+  if (qvariant_cast<QDBusObjectPath>(arguments.at(0)).path() != session) return;
+  QList<PortalShortcut> list;
+  if (arguments.at(1).canConvert<QDBusArgument>()) qvariant_cast<QDBusArgument>(arguments.at(1)) >> list;
+  QString keys;
+  for (const PortalShortcut& shortcut : list) {
+    if (shortcut.id != shortcutId) continue;
+    keys = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+    if (keys.isEmpty()) keys = requested;
   }
-  return QString();
+  QMetaObject::invokeMethod(
+      this,
+      [this, keys] {
+        if (changed) changed(keys);
+      },
+      Qt::QueuedConnection);
 }
 
 void GlobalShortcut::onDeactivated(const QDBusObjectPath& from, const QString& id, qulonglong, const QVariantMap&) {
   if (from.path() != session || id != shortcutId || !action) return;
   QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
+}
+
+void GlobalShortcut::onActivated(const QDBusObjectPath& from, const QString& id, qulonglong timestamp,
+                                 const QVariantMap& options) {
+  onDeactivated(from, id, timestamp, options);
 }
 
 }  // namespace Portal

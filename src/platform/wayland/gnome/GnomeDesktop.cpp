@@ -22,6 +22,13 @@ QString triggerFor(quint32 keySym, quint32 modifiers) {
   return trigger + (keySym > 0x20 && keySym < 0x7f ? QString(QChar(char16_t(keySym))) : QString::number(keySym));
 }
 
+// GNOME's portal describes keys as "Press <Control><Alt>s"; people write "Ctrl+Alt+S".
+QString keysAsWritten(const QString& description) {
+  QString keys = description;
+  if (keys.startsWith(u"Press ")) keys = keys.mid(6);
+  return keys.contains(u'<') ? GnomeKeybinding::readable(keys) : keys;
+}
+
 }  // namespace
 
 GnomeGlobalKey::GnomeGlobalKey() = default;
@@ -30,16 +37,20 @@ GnomeGlobalKey::~GnomeGlobalKey() = default;
 Platform::GlobalKey::Status GnomeGlobalKey::registerKey(quint32 keySym, quint32 modifiers,
                                                         std::function<void()> action) {
   if (!Portal::GlobalShortcut::isOffered()) return Status::desktopOwned;
-  if (!portal) portal = std::make_unique<Portal::GlobalShortcut>();
+  if (!portal) {
+    portal = std::make_unique<Portal::GlobalShortcut>();
+    portal->onChanged([this](const QString& keys) {
+      portalTrigger = keysAsWritten(keys);
+      if (changed) changed();
+    });
+  }
   const std::optional<QString> bound =
       portal->bind(QStringLiteral("summarize"), QStringLiteral("Summarize the selection"),
                    triggerFor(keySym, modifiers), std::move(action));
-  if (bound && !bound->isEmpty()) {
-    portalTrigger = *bound;
-    return Status::registered;
-  }
-  // Declined or not answered: a custom shortcut can still run `brevio --hotkey`.
-  return Status::desktopOwned;
+  if (!bound) return Status::desktopOwned;  // no answer: a custom shortcut can still run `brevio --hotkey`
+  askedThroughPortal = true;
+  portalTrigger = keysAsWritten(*bound);
+  return portalTrigger.isEmpty() ? Status::declined : Status::registered;
 }
 
 QString GnomeGlobalKey::shortcutText() {

@@ -10,7 +10,8 @@ class GlobalShortcut;
 }
 
 // GNOME on Wayland (mutter): the hot key through the GlobalShortcuts portal where the
-// desktop implements it, otherwise a custom keyboard shortcut running `brevio --hotkey`
+// desktop implements it (GNOME 48 and later, which asks the user in a window of its
+// own), otherwise (GNOME 43–47) a custom keyboard shortcut running `brevio --hotkey`
 // that Brevio offers to add; captures with gnome-screenshot, or the Screenshot portal
 // where it is missing; a tray only with the AppIndicator extension.
 
@@ -26,10 +27,14 @@ class GnomeGlobalKey : public WaylandGlobalKey {
   bool isRemovable() override;
   Platform::Support bind() override;
   Platform::Support unbind() override;
+  bool askedUser() override { return askedThroughPortal; }
+  void onChanged(std::function<void()> handler) override { changed = std::move(handler); }
 
  private:
   std::unique_ptr<Portal::GlobalShortcut> portal;
   QString portalTrigger;  // set once the portal holds the key
+  bool askedThroughPortal = false;
+  std::function<void()> changed;
 };
 
 class GnomeCapture : public WaylandCapture {

@@ -76,6 +76,12 @@ std::optional<int> KGlobalAccel::registerShortcut(int key, std::function<void()>
   return firstKey(set);
 }
 
+std::optional<int> KGlobalAccel::heldKey(const QString& componentName, const QString& action) {
+  const QDBusMessage reply = call(QStringLiteral("shortcut"), {QStringList{componentName, action, {}, {}}});
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  return firstKey(reply);
+}
+
 void KGlobalAccel::onPressed(const QString& componentName, const QString& shortcutName, qlonglong) {
   if (componentName != component || shortcutName != actionName || !action) return;
   QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);

@@ -23,6 +23,10 @@ class KGlobalAccel : public QObject {
   // daemon does not answer. `action` runs on the main thread on each press.
   std::optional<int> registerShortcut(int key, std::function<void()> action);
 
+  // The first key the daemon holds for `action` of `componentName` (a Qt key code, 0
+  // for none); none when the daemon does not answer.
+  static std::optional<int> heldKey(const QString& componentName, const QString& action);
+
   static inline const QString component = QStringLiteral("brevio");
   static inline const QString actionName = QStringLiteral("summarize");
 

@@ -41,21 +41,45 @@ KdeGlobalKey::~KdeGlobalKey() = default;
 
 Platform::GlobalKey::Status KdeGlobalKey::registerKey(quint32 keySym, quint32 modifiers, std::function<void()> action) {
   bound.clear();
-  if (KGlobalAccel::isOffered()) {
-    if (!daemon) daemon = std::make_unique<KGlobalAccel>();
-    if (const std::optional<int> key = daemon->registerShortcut(qtKey(keySym, modifiers), action)) {
-      if (*key == 0) return Status::inUse;
-      bound = QKeySequence(*key).toString(QKeySequence::PortableText);
-      return Status::registered;
-    }
-  }
+  // Plasma 6's portal answers at once, without a window, and files the shortcut under
+  // Brevio's name in System Settings; Plasma 5.27's binds nothing, and where it does not
+  // answer soon kglobalaccel is asked instead.
   if (Portal::GlobalShortcut::isOffered()) {
-    if (!portal) portal = std::make_unique<Portal::GlobalShortcut>();
+    if (!portal) {
+      // On presses, as kglobalaccel's own path below: Plasma's daemon tells an invoked
+      // shortcut (System Settings, its D-Bus call) only as a press.
+      portal = std::make_unique<Portal::GlobalShortcut>(Portal::GlobalShortcut::RunsOn::press);
+      // Plasma describes no keys in its signal: the daemon holds them.
+      portal->onChanged([this](const QString&) {
+        const std::optional<int> held =
+            KGlobalAccel::heldKey(QStringLiteral(BREVIO_APP_ID), QStringLiteral("summarize"));
+        if (!held) return;
+        bound = *held ? QKeySequence(*held).toString(QKeySequence::PortableText) : QString();
+        if (changed) changed();
+      });
+    }
     const std::optional<QString> trigger =
         portal->bind(QStringLiteral("summarize"), QStringLiteral("Summarize the selection"),
-                     portalTriggerFor(keySym, modifiers), std::move(action));
+                     portalTriggerFor(keySym, modifiers), action, 5000);
+    // Plasma lists the shortcut whether or not it could give it keys (another program
+    // may hold them): its daemon, which files it under the application's id, says.
     if (trigger && !trigger->isEmpty()) {
-      bound = *trigger;
+      const std::optional<int> held = KGlobalAccel::heldKey(QStringLiteral(BREVIO_APP_ID), QStringLiteral("summarize"));
+      if (!held) {
+        bound = *trigger;  // no daemon to ask: the portal's word
+        return Status::registered;
+      }
+      if (*held != 0) {
+        bound = QKeySequence(*held).toString(QKeySequence::PortableText);
+        return Status::registered;
+      }
+    }
+  }
+  if (KGlobalAccel::isOffered()) {
+    if (!daemon) daemon = std::make_unique<KGlobalAccel>();
+    if (const std::optional<int> key = daemon->registerShortcut(qtKey(keySym, modifiers), std::move(action))) {
+      if (*key == 0) return Status::inUse;
+      bound = QKeySequence(*key).toString(QKeySequence::PortableText);
       return Status::registered;
     }
   }

@@ -9,8 +9,8 @@ namespace Portal {
 class GlobalShortcut;
 }
 
-// KDE Plasma on Wayland (KWin): the hot key registered with kglobalaccel (or the
-// GlobalShortcuts portal where kglobalaccel is missing and the portal answers), captures
+// KDE Plasma on Wayland (KWin): the hot key through the GlobalShortcuts portal where it
+// binds (Plasma 6), else registered with kglobalaccel itself (Plasma 5), captures
 // with Spectacle, the tray native.
 
 class KdeGlobalKey : public WaylandGlobalKey {
@@ -20,11 +20,13 @@ class KdeGlobalKey : public WaylandGlobalKey {
 
   Status registerKey(quint32 keySym, quint32 modifiers, std::function<void()> action) override;
   QString shortcutText() override;
+  void onChanged(std::function<void()> handler) override { changed = std::move(handler); }
 
  private:
   std::unique_ptr<KGlobalAccel> daemon;
   std::unique_ptr<Portal::GlobalShortcut> portal;
   QString bound;  // the keys as the user presses them, once held
+  std::function<void()> changed;
 };
 
 class KdeCapture : public WaylandCapture {
