@@ -62,6 +62,40 @@ QString requestPath(const QDBusConnection& bus, const QString& token) {
   return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
+// The portal names a connection by its first call: Register gives it the application's
+// id, any other call leaves it nameless for good ("Connection already associated with an
+// application ID"). Qt's own platform services and theme ask the portal over the shared
+// session connection while the application starts, before any code of ours runs, so
+// every call here goes over a connection of its own, on which Register comes first.
+// Signals the portal sends to that connection alone (responses, the shortcut's presses)
+// arrive there too.
+const QString connectionName = QStringLiteral("brevio-portal");
+
+struct PortalBus {
+  bool registered = false;
+};
+
+const PortalBus& portalBus() {
+  static std::once_flag once;
+  static PortalBus state;
+  std::call_once(once, [] {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+    if (!bus.isConnected()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, objectPath, QStringLiteral("org.freedesktop.host.portal.Registry"), QStringLiteral("Register"));
+    call << QStringLiteral(BREVIO_APP_ID) << QVariantMap();
+    // Portals older than the registry answer an error, and name no application anyway.
+    state.registered = bus.call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+  });
+  return state;
+}
+
+// The portal's connection, the application registered on it where the portal can.
+QDBusConnection portalConnection() {
+  portalBus();
+  return QDBusConnection(connectionName);
+}
+
 class Waiter : public QObject {
   Q_OBJECT
 
@@ -78,21 +112,9 @@ class Waiter : public QObject {
 
 }  // namespace
 
-bool registerApplication() {
-  static std::once_flag once;
-  static bool known = false;
-  std::call_once(once, [] {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service, objectPath, QStringLiteral("org.freedesktop.host.portal.Registry"), QStringLiteral("Register"));
-    call << QStringLiteral(BREVIO_APP_ID) << QVariantMap();
-    // Before any other call on this connection: the portal names a connection once.
-    known = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
-  });
-  return known;
-}
+bool registerApplication() { return portalBus().registered; }
 
 uint version(const QString& interface) {
-  registerApplication();
   static QMutex lock;
   static QHash<QString, uint> known;
   {
@@ -103,7 +125,7 @@ uint version(const QString& interface) {
       service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   get << interface << QStringLiteral("version");
   // The first call may start the portal through D-Bus activation.
-  const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 10000);
+  const QDBusMessage reply = portalConnection().call(get, QDBus::Block, 10000);
   uint answer = 0;
   if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
     answer = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toUInt();
@@ -114,9 +136,8 @@ uint version(const QString& interface) {
 
 Response request(const QString& interface, const QString& method, const QVariantList& arguments, QVariantMap options,
                  int timeoutMs) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnection bus = portalConnection();
   if (!bus.isConnected()) return {};
-  registerApplication();
   const QString token = newToken();
   options.insert(QStringLiteral("handle_token"), token);
 
@@ -178,7 +199,7 @@ GlobalShortcut::~GlobalShortcut() {
   if (session.isEmpty()) return;
   QDBusMessage close = QDBusMessage::createMethodCall(
       service, session, QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close"));
-  QDBusConnection::sessionBus().call(close, QDBus::NoBlock);
+  portalConnection().call(close, QDBus::NoBlock);
 }
 
 bool GlobalShortcut::isOffered() { return version(shortcutsInterface) > 0; }
@@ -209,7 +230,7 @@ std::optional<QString> GlobalShortcut::bind(const QString& id, const QString& de
     if (created.code != Response::success) return std::nullopt;
     session = created.results.value(QStringLiteral("session_handle")).toString();
     if (session.isEmpty()) return std::nullopt;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = portalConnection();
     if (runsOn == RunsOn::press)
       bus.connect(service, objectPath, shortcutsInterface, QStringLiteral("Activated"), this,
                   SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));

@@ -8,7 +8,8 @@
 #include <functional>
 #include <optional>
 
-// Calls to the desktop portal (org.freedesktop.portal.Desktop on the session bus).
+// Calls to the desktop portal (org.freedesktop.portal.Desktop on the session bus),
+// over a session-bus connection of their own on which the application is registered.
 // A portal request answers later, by a Response signal on a request object whose path
 // the caller can predict; these helpers wait for it with an event loop of the calling
 // thread, so they may run on any thread.
@@ -16,9 +17,9 @@ namespace Portal {
 
 // Tells the portal once which application this process is (the id its desktop file is
 // named after): portals that ask the user name the application, and GNOME's refuses
-// global shortcuts to a process it cannot name. Every call below does this first;
-// portals older than the registry answer nothing and that is fine. Answers whether the
-// portal now knows this process as the application.
+// global shortcuts to a process it cannot name. Every call below does this first, on
+// their own connection; portals older than the registry refuse it and that is fine.
+// Answers whether the portal now knows these calls as the application's.
 bool registerApplication();
 
 // The version the portal exports of `interface` ("org.freedesktop.portal.Screenshot"),
