@@ -1,9 +1,11 @@
 // A stand-in for the desktop portal on a private session bus, for what the desktops here
 // cannot answer: the GlobalShortcuts interface (GNOME 43 lacks it, Plasma 5.27 binds
 // nothing) with every answer a desktop may give, and the Screenshot portal's interactive
-// dialog. It answers each request as
-// the real portal does, by a Response signal on the request object, and is steered
-// through org.brevio.StubPortal: how to answer next, and pressing a bound shortcut.
+// dialog. It answers each request as the real portal does, by a Response signal on the
+// request object sent to the caller alone, and names each connection as the real one
+// does: by Register where that is its first call, else as no application, for which
+// GNOME 48 binds no shortcut. It is steered through org.brevio.StubPortal: how to answer
+// next, and pressing a bound shortcut.
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -49,17 +52,29 @@ QString senderPart(const QDBusMessage& message) {
   return sender;
 }
 
-// Answers a request a moment after its reply, as the portal does.
+// Answers a request a moment after its reply, as the portal does, to the caller alone.
 QDBusObjectPath answerLater(const QDBusMessage& message, const QVariantMap& options, uint code, QVariantMap results) {
   const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
                            .arg(senderPart(message), options.value(QStringLiteral("handle_token")).toString());
-  QTimer::singleShot(20, [path, code, results] {
-    QDBusMessage response =
-        QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+  QTimer::singleShot(20, [caller = message.service(), path, code, results] {
+    QDBusMessage response = QDBusMessage::createTargetedSignal(
+        caller, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
     response << code << results;
     QDBusConnection::sessionBus().send(response);
   });
   return QDBusObjectPath(path);
+}
+
+// The application each connection is known as: the first call names it for good, by
+// Register, or as none ("") by any other call.
+QHash<QString, QString> applications;
+QHash<QString, int> requestsOf;
+
+// A portal call of `message`'s connection; answers the application it is known as.
+QString called(const QDBusMessage& message) {
+  ++requestsOf[message.service()];
+  if (!applications.contains(message.service())) applications.insert(message.service(), QString());
+  return applications.value(message.service());
 }
 
 }  // namespace
@@ -73,10 +88,10 @@ struct Steering {
   QString bindAnswer = QStringLiteral("bind");
   QString registeredApp;
   int requestsBeforeRegister = -1;
-  int requests = 0;
   QVariantMap lastScreenshotOptions;
   QList<PortalShortcut> lastShortcuts;
   QString session;
+  QString sessionOwner;  // the connection that made it, which alone hears its signals
 };
 Steering steering;
 
@@ -92,7 +107,7 @@ class ScreenshotPortal : public QDBusAbstractAdaptor {
  public Q_SLOTS:
   QDBusObjectPath Screenshot(const QString&, const QVariantMap& options, const QDBusMessage& message) {
     steering.lastScreenshotOptions = options;
-    ++steering.requests;
+    called(message);
     if (steering.screenshotFile == u"cancel") return answerLater(message, options, 1, {});
     const QString file = QDir::homePath() + QStringLiteral("/Screenshot.png");
     QImage picture(320, 200, QImage::Format_RGB32);
@@ -119,15 +134,18 @@ class ShortcutsPortal : public QDBusAbstractAdaptor {
 
  public Q_SLOTS:
   QDBusObjectPath CreateSession(const QVariantMap& options, const QDBusMessage& message) {
-    ++steering.requests;
+    called(message);
+    steering.sessionOwner = message.service();
     steering.session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
                            .arg(senderPart(message), options.value(QStringLiteral("session_handle_token")).toString());
     return answerLater(message, options, 0, {{QStringLiteral("session_handle"), steering.session}});
   }
   QDBusObjectPath BindShortcuts(const QDBusObjectPath&, const QList<PortalShortcut>& shortcuts, const QString&,
                                 const QVariantMap& options, const QDBusMessage& message) {
-    ++steering.requests;
+    // GNOME 48 binds nothing for a connection it knows as no application.
+    const bool named = !called(message).isEmpty();
     steering.lastShortcuts = shortcuts;
+    if (!named) return answerLater(message, options, 2, {});
     if (steering.bindAnswer == u"refuse") return answerLater(message, options, 1, {});
     if (steering.bindAnswer == u"refuse-as-failed") return answerLater(message, options, 2, {});
     QList<PortalShortcut> bound;
@@ -151,9 +169,35 @@ class Registry : public QDBusAbstractAdaptor {
   explicit Registry(QObject* parent) : QDBusAbstractAdaptor(parent) {}
 
  public Q_SLOTS:
-  void Register(const QString& appId, const QVariantMap&) {
+  void Register(const QString& appId, const QVariantMap&, const QDBusMessage& message) {
+    if (applications.contains(message.service())) {
+      message.setDelayedReply(true);
+      QDBusConnection::sessionBus().send(
+          message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"),
+                                   QStringLiteral("Could not register app ID: Connection already associated with an "
+                                                  "application ID")));
+      return;
+    }
+    applications.insert(message.service(), appId);
     steering.registeredApp = appId;
-    steering.requestsBeforeRegister = steering.requests;
+    steering.requestsBeforeRegister = requestsOf.value(message.service());
+  }
+};
+
+// What Qt's platform theme reads from the portal as an application starts.
+class SettingsPortal : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+  Q_PROPERTY(uint version READ version)
+
+ public:
+  explicit SettingsPortal(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+  uint version() const { return 2; }
+
+ public Q_SLOTS:
+  QDBusVariant Read(const QString&, const QString&, const QDBusMessage& message) {
+    called(message);
+    return QDBusVariant(0u);
   }
 };
 
@@ -176,8 +220,9 @@ class Steer : public QDBusAbstractAdaptor {
       shortcut.properties.insert(QStringLiteral("trigger_description"), keys);
       changed << shortcut;
     }
-    QDBusMessage signal = QDBusMessage::createSignal(
-        portalPath, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QStringLiteral("ShortcutsChanged"));
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(steering.sessionOwner, portalPath,
+                                                             QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
+                                                             QStringLiteral("ShortcutsChanged"));
     signal << QVariant::fromValue(QDBusObjectPath(steering.session)) << QVariant::fromValue(changed);
     QDBusConnection::sessionBus().send(signal);
   }
@@ -192,8 +237,9 @@ class Steer : public QDBusAbstractAdaptor {
   // The key goes down, then up, as a person presses it.
   void Press(const QString& id) {
     for (const char* name : {"Activated", "Deactivated"}) {
-      QDBusMessage signal = QDBusMessage::createSignal(
-          portalPath, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), QLatin1String(name));
+      QDBusMessage signal = QDBusMessage::createTargetedSignal(steering.sessionOwner, portalPath,
+                                                               QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
+                                                               QLatin1String(name));
       signal << QVariant::fromValue(QDBusObjectPath(steering.session)) << id << qulonglong(1) << QVariantMap();
       QDBusConnection::sessionBus().send(signal);
     }
@@ -208,6 +254,7 @@ int main(int argc, char** argv) {
   new ScreenshotPortal(&portal);
   new ShortcutsPortal(&portal);
   new Registry(&portal);
+  new SettingsPortal(&portal);
   new Steer(&portal);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerObject(portalPath, &portal)) return 1;

@@ -1,10 +1,11 @@
 // The desktop portal calls, against a stand-in portal on a private bus (the desktops
 // here answer neither GlobalShortcuts nor an interactive screenshot without a person):
-// the hot key bound through GlobalShortcuts under the application's registered id and run
-// once per press, each answer a desktop gives (GNOME 48's failure code with the shortcut
-// bound, a refusal, nothing bound), keys the user changes later; screenshots asked silently for the screen and
-// through the dialog for a window or an area, the portal's picture deleted once read,
-// and a picture the portal did not just write never touched.
+// the hot key bound through GlobalShortcuts under the application's registered id (also
+// when the process's shared connection has asked the portal before) and run once per
+// press, each answer a desktop gives (GNOME 48's failure code with the shortcut bound, a
+// refusal, nothing bound), keys the user changes later; screenshots asked silently for
+// the screen and through the dialog for a window or an area, the portal's picture
+// deleted once read, and a picture the portal did not just write never touched.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -50,6 +51,14 @@ class PortalTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                  QStringLiteral("org.freedesktop.portal.Desktop")),
                              10000);
+    // As Qt's platform theme does at start, on this process's shared connection, before
+    // anything of Brevio's runs: the portal then knows that connection as no application.
+    const QDBusMessage read = QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                       QStringLiteral("/org/freedesktop/portal/desktop"),
+                                       QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"))
+        << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme"));
+    QCOMPARE(read.type(), QDBusMessage::ReplyMessage);
   }
 
   void cleanupTestCase() {
