@@ -41,7 +41,7 @@ int retried(const std::function<int()>& call) {
 // that moment left the tool waiting forever. Here the child asks for its death
 // signal at once and runs only async-signal-safe calls; everything else is made
 // ready before the fork.
-Tool start(const char* program, int fd, const QStringList& arguments) {
+Tool start(const char* program, int fd, const QStringList& arguments, bool withErrors) {
   std::vector<QByteArray> owned{QByteArray(program)};
   for (const QString& a : arguments) owned.push_back(QFile::encodeName(a));
   std::vector<char*> argv;
@@ -80,6 +80,7 @@ Tool start(const char* program, int fd, const QStringList& arguments) {
       ::dup2(null, STDERR_FILENO);
     }
     ::dup2(out[1], STDOUT_FILENO);
+    if (withErrors) ::dup2(out[1], STDERR_FILENO);
     // The checked descriptor, under a name unzip takes literally (it reads a
     // name as a wildcard pattern, and it cannot have been swapped since).
     ::fcntl(fd, F_SETFD, 0);
@@ -114,10 +115,10 @@ Tool start(const char* program, int fd, const QStringList& arguments) {
 
 // The tool's output as it comes, only up to the limit: an archive can inflate without end.
 QByteArray runTool(const char* program, const Input::File& file, const QStringList& arguments, const QString& name,
-                   int timeLimitMs) {
+                   int timeLimitMs, bool withErrors) {
   QStringList all = arguments;
   all.insert(1, file.procPath());
-  const Tool tool = start(program, file.descriptor(), all);
+  const Tool tool = start(program, file.descriptor(), all, withErrors);
 
   QElapsedTimer started;
   started.start();

@@ -17,9 +17,10 @@ Input::File open(const QString& path, const QString& unreadable);
 
 // A tool's standard output for the opened file (given to it as /proc/self/fd/N in the
 // argument after the first), read up to Input::textLimit (past it, AppError names
-// `name`); nothing when it runs longer than `timeLimitMs` (-1: no limit).
+// `name`); nothing when it runs longer than `timeLimitMs` (-1: no limit). With
+// `withErrors` its standard error comes in the same stream, else it is dropped.
 QByteArray runTool(const char* program, const Input::File& file, const QStringList& arguments, const QString& name,
-                   int timeLimitMs = -1);
+                   int timeLimitMs = -1, bool withErrors = false);
 
 // The names of the archive's members; nothing when it is no ZIP archive.
 QStringList zipMembers(const Input::File& file);

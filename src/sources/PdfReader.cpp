@@ -56,10 +56,18 @@ struct Pictures {
 
 // Each page's pictures, from poppler's own pdfimages (which reads the pictures'
 // dictionaries, never their pixels); false when it fails or outlasts `timeMs`.
-bool pagePictures(const Input::File& file, qint64 timeMs, QHash<int, Pictures>& pictures) {
-  const QByteArray listing = DocumentFile::runTool("/usr/bin/pdfimages", file, {QStringLiteral("-list")}, QString(),
-                                                   int(std::clamp<qint64>(timeMs, 1, 10000)));
+// Newer Poppler leaves a picture whose size it refuses out of the list and says
+// "Bad image parameters" instead: `refused` then, since rendering draws nothing of it.
+bool pagePictures(const Input::File& file, qint64 timeMs, QHash<int, Pictures>& pictures, bool& refused) {
+  QByteArray listing;
+  try {
+    listing = DocumentFile::runTool("/usr/bin/pdfimages", file, {QStringLiteral("-list")}, QString(),
+                                    int(std::clamp<qint64>(timeMs, 1, 10000)), true);
+  } catch (const AppError&) {
+    return false;  // a listing past the text limit
+  }
   if (!listing.contains("----")) return false;
+  refused = listing.contains("Bad image parameters");
   bool table = false;
   for (const QByteArray& line : listing.split('\n')) {
     if (line.startsWith("----")) {
@@ -262,7 +270,7 @@ QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
   document->setRenderHint(Poppler::Document::TextAntialiasing);
   OCR::Budget budget(token);
   std::vector<bool> recognised(size_t(extracted), false);
-  bool listed = false, measured = false;
+  bool listed = false, measured = false, refused = false;
   QHash<int, Pictures> pictures;
   int scanned = 0;
   for (int i = 0; i < extracted; ++i) {
@@ -285,10 +293,10 @@ QString readPDF(const QUrl& url, const CancelTokenPtr& token, QString* notice) {
     // Pictures too large to draw in time are not drawn; without the list of them,
     // nothing is.
     if (!listed) {
-      measured = pagePictures(file, work.remaining().count(), pictures);
+      measured = pagePictures(file, work.remaining().count(), pictures, refused);
       listed = true;
     }
-    if (!measured || pictures.value(i).pixels > OcrImage::maxDecodePixels) {
+    if (!measured || refused || pictures.value(i).pixels > OcrImage::maxDecodePixels) {
       skip(measured ? LeftOut::Reason::pictures : LeftOut::reasonOf(PdfBudget::Stop::time));
       continue;
     }
