@@ -28,15 +28,7 @@ const QString appStore = store + QStringLiteral(
 
 bool gsettings(const QStringList& arguments) { return ShellDriver::run(QStringLiteral("gsettings"), arguments) == 0; }
 
-// The probe's state, without the popover's items.
-QString brief(const QJsonObject& p) {
-  QJsonObject state = p[u"state"].toObject();
-  state.insert(QStringLiteral("toolTip"), p[u"tray"][u"toolTip"]);
-  state.insert(QStringLiteral("visible"), shown(p));
-  return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
-}
-
-#define PORTAL_WAIT(driver, condition, timeoutMs) SHELL_WAIT_TELLING(driver, condition, timeoutMs, brief)
+#define PORTAL_WAIT(driver, condition, timeoutMs) SHELL_WAIT_TELLING(driver, condition, timeoutMs, stateBrief)
 
 const QString selectedWords = QStringLiteral("Harbour tolls rose sharply after the spring floods");
 
@@ -73,7 +65,7 @@ class GnomeShellPortalTest : public QObject {
     QVERIFY(footer.startsWith(QStringLiteral("Keyboard shortcut: Ctrl+Alt+B")));
     // The desktop asked the user for these keys: the tooltip names them too.
     QVERIFY2(driver.probe()[u"tray"][u"toolTip"].toString().contains(QStringLiteral("Keyboard shortcut: Ctrl+Alt+B")),
-             qPrintable(brief(driver.probe())));
+             qPrintable(stateBrief(driver.probe())));
     QDir().mkpath(QStringLiteral(BREVIO_SHELL_SCREENSHOTS));
     ShellDriver::run(QStringLiteral("gnome-screenshot"),
                      {QStringLiteral("-f"), QStringLiteral(BREVIO_SHELL_SCREENSHOTS "/gnome-portal-footer.png")});
@@ -102,7 +94,7 @@ class GnomeShellPortalTest : public QObject {
           [](const QJsonObject& p) { return field(p, "sourceLabel") == u"Selected text" && flowEnded(p); }, 3000);
       if (!ran) keys.press({controlKey, 0x61});  // the selection again, should the first key have been lost
     }
-    QVERIFY2(ran, qPrintable(brief(driver.probe())));
+    QVERIFY2(ran, qPrintable(stateBrief(driver.probe())));
     QCOMPARE(field(driver.probe(), "sourceText").trimmed(), selectedWords);
     // The flow ends with the popover in front.
     PORTAL_WAIT(driver, active(p) && finished(p), 20000);
@@ -115,7 +107,7 @@ class GnomeShellPortalTest : public QObject {
     PORTAL_WAIT(driver, field(p, "sourceText").isEmpty(), 5000);
     QTest::qWait(1500);
     QVERIFY2(field(driver.probe(), "sourceText").isEmpty() && flowEnded(driver.probe()),
-             qPrintable(brief(driver.probe())));
+             qPrintable(stateBrief(driver.probe())));
     // And the next press runs it again, in the editor the popover gave the focus back to
     // (its selection, or the window read, should the focus have cleared it).
     keys.press({escapeKey});

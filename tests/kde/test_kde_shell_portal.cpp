@@ -24,14 +24,7 @@ QDBusMessage callComponent(const QString& method, const QVariantList& arguments 
   return QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
 }
 
-QString brief(const QJsonObject& p) {
-  QJsonObject state = p[u"state"].toObject();
-  state.insert(QStringLiteral("toolTip"), p[u"tray"][u"toolTip"]);
-  state.insert(QStringLiteral("visible"), shown(p));
-  return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
-}
-
-#define PORTAL_WAIT(driver, condition, timeoutMs) SHELL_WAIT_TELLING(driver, condition, timeoutMs, brief)
+#define PORTAL_WAIT(driver, condition, timeoutMs) SHELL_WAIT_TELLING(driver, condition, timeoutMs, stateBrief)
 
 const QString copiedWords = QStringLiteral("Ferry timetables change with the autumn tides");
 

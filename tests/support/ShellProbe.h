@@ -63,6 +63,14 @@ inline QString wholeProbe(const QJsonObject& p) {
 }
 #define SHELL_WAIT(driver, condition, timeoutMs) SHELL_WAIT_TELLING(driver, condition, timeoutMs, wholeProbe)
 
+// The probe's state with the tray's tooltip and whether the popover shows, without its items.
+inline QString stateBrief(const QJsonObject& p) {
+  QJsonObject state = p[u"state"].toObject();
+  state.insert(QStringLiteral("toolTip"), p[u"tray"][u"toolTip"]);
+  state.insert(QStringLiteral("visible"), shown(p));
+  return QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+}
+
 // Runs a helper that checks with QVERIFY/QCOMPARE/SHELL_WAIT (which only return from the
 // helper) and ends the calling test function as well when it failed.
 #define SHELL_STEP(call)                    \
