@@ -83,7 +83,7 @@ void writeEnvironment() {
   // llama.cpp's Vulkan backend hides CPU-type devices; forced, with nothing
   // else there, the first of them is shown to it (unless the user chose).
   if (Devices::preference() != Preference::vulkan || getenv("GGML_VK_VISIBLE_DEVICES")) return;
-  physical = VulkanProbe::physicalDevices();
+  physical = VulkanProbe::physicalDevices(backendDir());
   probed = true;
   if (hasGpu()) return;
   const auto cpu = std::find_if(physical.begin(), physical.end(),
@@ -139,7 +139,7 @@ void loadBackends() {
   const QByteArray dir = QFile::encodeName(backendDir());
   ggml_log_set(silence, nullptr);
   const bool fits = prepareBase(dir);
-  if (!probed) physical = VulkanProbe::physicalDevices();
+  if (!probed) physical = VulkanProbe::physicalDevices(backendDir());
   const Devices::Preference preference = Devices::preference();
   const bool anyGpu = hasGpu();
   // The Vulkan backend costs a driver instance and memory: only where it has a device to use.

@@ -30,8 +30,9 @@ struct Device {
 // before any other thread may read it (LlamaEngine::initializeBackend).
 void prepareEnvironment();
 
-// Once per process: finds the Vulkan devices and, where one is there to use,
-// loads llama.cpp's Vulkan backend. Returns at once after the first call.
+// Once per process: finds the Vulkan devices (VulkanProbe, in a process of its
+// own) and, where one is there to use, loads llama.cpp's Vulkan backend, which
+// loads the drivers here. Returns at once after the first call.
 void load();
 
 // lib/brevio beside the program's bin folder, where the backends are.

@@ -1,87 +1,109 @@
 #include "summarize/VulkanProbe.h"
 
-#include <dlfcn.h>
-#include <vulkan/vulkan.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include <QByteArray>
+#include <QFile>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+extern char** environ;
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__)
-// Mesa's lavapipe makes a one-time allocation when it is first asked for its
-// devices and leaves it behind when the loader unloads it with the instance:
-// not ours to free, so not counted as our leak.
-struct DriversUnchecked {
-  DriversUnchecked() { __lsan_disable(); }
-  ~DriversUnchecked() { __lsan_enable(); }
-  DriversUnchecked(const DriversUnchecked&) = delete;
-  DriversUnchecked& operator=(const DriversUnchecked&) = delete;
-};
-#else
-struct DriversUnchecked {};
-#endif
-VulkanProbe::Type typeOf(VkPhysicalDeviceType type) {
-  switch (type) {
-    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
-      return VulkanProbe::Type::discreteGpu;
-    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
-      return VulkanProbe::Type::integratedGpu;
-    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
-      return VulkanProbe::Type::virtualGpu;
-    case VK_PHYSICAL_DEVICE_TYPE_CPU:
-      return VulkanProbe::Type::cpu;
-    default:
-      return VulkanProbe::Type::other;
-  }
+
+std::optional<VulkanProbe::Type> typeOf(const QByteArray& word) {
+  using VulkanProbe::Type;
+  if (word == "discrete") return Type::discreteGpu;
+  if (word == "integrated") return Type::integratedGpu;
+  if (word == "virtual") return Type::virtualGpu;
+  if (word == "cpu") return Type::cpu;
+  if (word == "other") return Type::other;
+  return std::nullopt;
 }
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Runs `program` without arguments, its standard input and errors on /dev/null;
+// its output, or nothing when it could not start, failed or took too long.
+// posix_spawn, not fork: this process has other threads (llama.cpp's, Qt's),
+// and only an exec is safe in a forked copy of them.
+std::optional<QByteArray> runHelper(const QByteArray& program, int timeoutMs) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+  Fd readEnd{pipeFds[0]}, writeEnd{pipeFds[1]};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.fd, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return std::nullopt;
+  close(std::exchange(writeEnd.fd, -1));
+
+  QByteArray output;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool timedOut = false;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{readEnd.fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;  // the deadline is checked above
+    char buffer[4096];
+    const ssize_t n = read(readEnd.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the helper closed its output
+    output.append(buffer, n);
+    if (output.size() > (1 << 20)) {  // no list of devices is this long
+      timedOut = true;
+      break;
+    }
+  }
+  // A driver that hangs is given up on: the process is ended, then reaped.
+  if (timedOut) kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return output;
+}
+
 }  // namespace
 
-std::vector<VulkanProbe::PhysicalDevice> VulkanProbe::physicalDevices() {
-  // Opened at run time: without the loader (or without any driver) there is
-  // simply no Vulkan device, never a program that fails to start. The loader
-  // stays open (the Vulkan backend needs it too); the drivers go with the instance.
-  [[maybe_unused]] const DriversUnchecked unchecked;
-  void* vulkan = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (!vulkan) return {};
-  const auto getProc = reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(vulkan, "vkGetInstanceProcAddr"));
-  if (!getProc) return {};
-  const auto createInstance = reinterpret_cast<PFN_vkCreateInstance>(getProc(nullptr, "vkCreateInstance"));
-  if (!createInstance) return {};
-
-  VkApplicationInfo app{};
-  app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-  app.pApplicationName = "Brevio";
-  app.apiVersion = VK_API_VERSION_1_2;
-  VkInstanceCreateInfo info{};
-  info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-  info.pApplicationInfo = &app;
-  VkInstance instance = VK_NULL_HANDLE;
-  if (createInstance(&info, nullptr, &instance) != VK_SUCCESS) return {};
-  const auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(getProc(instance, "vkDestroyInstance"));
-  struct Owned {
-    VkInstance instance;
-    PFN_vkDestroyInstance destroy;
-    ~Owned() {
-      if (destroy) destroy(instance, nullptr);
-    }
-  } const owned{instance, destroy};
-  const auto enumerate =
-      reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(getProc(instance, "vkEnumeratePhysicalDevices"));
-  const auto properties =
-      reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(getProc(instance, "vkGetPhysicalDeviceProperties"));
-  if (!destroy || !enumerate || !properties) return {};
-  uint32_t count = 0;
-  if (enumerate(instance, &count, nullptr) != VK_SUCCESS || count == 0) return {};
-  std::vector<VkPhysicalDevice> handles(count);
-  if (enumerate(instance, &count, handles.data()) < 0) return {};
-  handles.resize(count);
-
+std::vector<VulkanProbe::PhysicalDevice> VulkanProbe::parse(const QByteArray& output) {
   std::vector<PhysicalDevice> found;
-  for (VkPhysicalDevice handle : handles) {
-    VkPhysicalDeviceProperties p{};
-    properties(handle, &p);
-    found.push_back({typeOf(p.deviceType), QString::fromUtf8(p.deviceName)});
+  for (const QByteArray& line : output.split('\n')) {
+    const qsizetype space = line.indexOf(' ');
+    if (space <= 0) continue;
+    const std::optional<Type> type = typeOf(line.left(space));
+    const QString name = QString::fromUtf8(line.mid(space + 1));
+    if (type && !name.isEmpty()) found.push_back({*type, name});
   }
   return found;
+}
+
+std::vector<VulkanProbe::PhysicalDevice> VulkanProbe::physicalDevices(const QString& folder, int timeoutMs) {
+  const QByteArray program = QFile::encodeName(folder + u'/' + QLatin1String(helperName));
+  const std::optional<QByteArray> output = runHelper(program, timeoutMs);
+  return output ? parse(*output) : std::vector<PhysicalDevice>{};
 }

@@ -98,7 +98,9 @@ diff -u "$work/expected" "$work/read" || fail "brevio-cli read printed other tex
 # The Vulkan backend comes with the package and loads from where it is installed:
 # forced onto Mesa's software device, a scripted model gives its exact answer.
 grep -qx "/usr/lib/brevio/libggml-vulkan.so" "$work/contents" || fail "no Vulkan backend in the package"
-! ldd /usr/lib/brevio/*.so | grep -q 'not found' || fail "a library of the backends is missing"
+grep -qx "/usr/lib/brevio/brevio-vulkan-devices" "$work/contents" || fail "no Vulkan device helper in the package"
+! ldd /usr/lib/brevio/*.so /usr/lib/brevio/brevio-vulkan-devices | grep -q 'not found' ||
+  fail "a library of the backends is missing"
 BREVIO_DEVICE=vulkan /usr/bin/brevio-cli devices >"$work/devices" || fail "brevio-cli devices exited $?"
 grep -q '^\* llvmpipe' "$work/devices" || { cat "$work/devices" >&2; fail "the installed backend found no Vulkan device"; }
 echo "Summarize this." | BREVIO_DEVICE=vulkan MESA_SHADER_CACHE_DIR="$shaders" \

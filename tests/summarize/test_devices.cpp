@@ -97,6 +97,22 @@ class TestDevices : public QObject {
     QCOMPARE(engine.device(), expectedRunsOn());
   }
 
+  // Finding the devices loads no Vulkan driver here: Mesa's bring LLVM, which
+  // stays in a process once loaded. Only the Vulkan backend, given a device to
+  // use, loads one (then the check below must see it, or it proves nothing).
+  void noDriverIsLoadedUnlessADeviceIsUsed() {
+    const std::vector<Devices::Device> devices = Devices::list();
+    const bool backendLoaded = std::any_of(devices.begin(), devices.end(), [](const Devices::Device& d) {
+      return d.kind != Devices::Kind::cpu && !d.name.isEmpty();
+    });
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    const bool driverLoaded = mapped.contains("/libvulkan_") || mapped.contains("/libLLVM");
+    if (!backendLoaded) QVERIFY2(!driverLoaded, "a Vulkan driver is loaded although no device is used");
+    if (backendLoaded && qEnvironmentVariableIsSet("BREVIO_TEST_LAVAPIPE")) QVERIFY(driverLoaded);
+  }
+
   void theBadgeAndTheCommandNameTheDevice() {
     TestApp app;
     AppState& state = app.state;
