@@ -9,3 +9,10 @@ add_test(NAME bench_engine
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/engine-bench $<TARGET_FILE:make_test_model> ${BREVIO_QWEN2_VOCAB}
     ${BREVIO_LLAMA_BIN} $<TARGET_FILE:bench_engine> $<TARGET_FILE:brevio-cli> $<TARGET_FILE:bench_stop>)
 set_tests_properties(bench_engine PROPERTIES LABELS bench TIMEOUT 3600)
+# A long text's section notes: kept for a re-run, and made one after another or
+# in parallel. Its own test, for its own time: the first pass alone is ten
+# prompts of 1,500 tokens and ten notes, many minutes on a loaded machine.
+add_test(NAME bench_notes
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/notes-bench $<TARGET_FILE:make_test_model> ${BREVIO_QWEN2_VOCAB}
+    ${BREVIO_LLAMA_BIN} $<TARGET_FILE:bench_engine>)
+set_tests_properties(bench_notes PROPERTIES LABELS bench TIMEOUT 7200)

@@ -172,6 +172,12 @@ int main(int argc, char** argv) {
   }
   std::sort(reopenMs.begin(), reopenMs.end());
   std::sort(reopenSeenMs.begin(), reopenSeenMs.end());
+  // Each opening loads the model ahead of a request: once its keep-alive has
+  // freed it again, the process must be back where it was.
+  QElapsedTimer freeing;
+  freeing.start();
+  while (rssKb(pid) > afterKb + 200 * 1024 && freeing.elapsed() < 120000) QTest::qWait(500);
+  QTest::qWait(restMs + 1000);
   const long restedKb = rssKb(pid);
 
   std::printf("engine: load %.0f ms, prompt %.0f ms (7500 characters, threads %d)\n", loadMs, promptMs,
@@ -191,7 +197,7 @@ int main(int argc, char** argv) {
       "RSS after the keep-alive (%d ms here, 5 min by default), the popover at rest (%d ms here, 30 s by default): "
       "%.1f MB (target <= 100 MB)\n",
       keepAliveMs, restMs, afterKb / 1024.0);
-  std::printf("RSS after 5 more reopenings and rests: %.1f MB\n", restedKb / 1024.0);
+  std::printf("RSS after 5 more reopenings, the keep-alive and the rest again: %.1f MB\n", restedKb / 1024.0);
   std::printf(
       "popover reopened from rest -> its first frame: median %.0f ms (spread %.0f-%.0f, 5 rounds, target <= 150 ms); "
       "from the request until the probe sees it shown: median %.0f ms\n",
