@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtDBus>
+#include <algorithm>
 
 #include "../capture/WordMatch.h"
 #include "../shell/ShellDriver.h"
@@ -73,11 +74,16 @@ void resetShortcuts() {
 }
 
 // Presses the hot key until the shortcut fires once (the daemon grabs a new shortcut a
-// moment after it appears).
+// moment after it appears). The daemon runs the command as a process of its own, which
+// takes seconds to start on a loaded machine: each press waits longer for it than the one
+// before, and once it has run, runs of presses still on their way are waited for, so the
+// counts after it start at rest.
 bool pressUntilRun(RemoteKeys& keys, int before) {
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int attempt = 0; attempt < 12; ++attempt) {
     keys.pressHotKey();
-    if (QTest::qWaitFor([&] { return presses() > before; }, 500)) return true;
+    if (!QTest::qWaitFor([&] { return presses() > before; }, std::min(500 * (attempt + 1), 3000))) continue;
+    for (int last = presses(); QTest::qWaitFor([&] { return presses() != last; }, 2000);) last = presses();
+    return true;
   }
   return false;
 }
