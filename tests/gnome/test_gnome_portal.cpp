@@ -2,7 +2,7 @@
 // portal (tests/support/with-gnome --portal): the hot key approved beforehand in GNOME's
 // store and pressed through Mutter's remote-desktop API, keys the user chose instead of
 // ours, and GNOME's own "Add Keyboard Shortcuts" window answered with the keyboard, as a
-// person does: accepted, and turned down.
+// person does: accepted, accepted with other keys, and turned down.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
