@@ -23,6 +23,7 @@
 #include "sources/OCR.h"
 #include "sources/OcrImage.h"
 #include "sources/PdfBudget.h"
+#include "sources/PdfText.h"
 
 namespace DocumentReader {
 
@@ -95,39 +96,6 @@ qsizetype letterCount(const QString& text) {
   return letters;
 }
 
-// A line's words joined; the page's lines in Poppler's reading order (the order
-// pdftotext prints: columns one after the other, not side by side), a blank line
-// where a block of text ends, and a word hyphenated at a line's end joined again.
-QString pageText(const std::vector<std::unique_ptr<Poppler::TextBox>>& words) {
-  QString text;
-  QRectF line, previousLine;
-  bool lineOpen = false;
-  for (const std::unique_ptr<Poppler::TextBox>& word : words) {
-    const QRectF box = word->boundingBox();
-    if (!lineOpen && !previousLine.isNull()) {
-      // A line that starts above the last one begins a new column; a gap of more
-      // than a line's height, a new block.
-      const double height = std::max(1.0, previousLine.height());
-      const bool newBlock = box.top() < previousLine.top() - height * 0.5 || box.top() - previousLine.bottom() > height;
-      const bool hyphenated = text.endsWith(u'-') && text.size() > 1 && text.at(text.size() - 2).isLetter() &&
-                              !newBlock && !word->text().isEmpty() && word->text().at(0).isLower();
-      if (hyphenated)
-        text.chop(1);
-      else
-        text += newBlock ? QStringLiteral("\n\n") : QStringLiteral("\n");
-    }
-    line = lineOpen ? line.united(box) : box;
-    text += word->text();
-    lineOpen = word->nextWord() != nullptr;
-    if (lineOpen) {
-      if (word->hasSpaceAfter()) text += u' ';
-    } else {
-      previousLine = line;
-    }
-  }
-  return text;
-}
-
 // Pages left out of a read, and the first bound that left them out: what the user
 // is told, as a notice beside a partial read or as the error of an empty one.
 struct LeftOut {
@@ -193,47 +161,50 @@ struct LeftOut {
   }
 };
 
-// The text layers of pages [first, last) until the budget ends, on the calling thread.
+// The text layers of pages [first, last) until the budget ends, on one thread.
 struct Share {
   int first = 0, last = 0;
   QStringList pages;
   std::exception_ptr failure;
 };
 
-void readLayers(Poppler::Document& document, Share& share, PdfBudget& work, std::atomic<qsizetype>& size) {
-  try {
-    for (int i = share.first; i < share.last && !work.checkNow(); ++i) {
-      const std::unique_ptr<Poppler::Page> page(document.page(i));
-      std::vector<std::unique_ptr<Poppler::TextBox>> words;
-      if (page) words = page->textList(Poppler::Page::Rotate0, &PdfBudget::query, work.closure());
-      if (work.stopped() != PdfBudget::Stop::none) break;  // the page's words were dropped
-      share.pages.append(Text::trimmed(pageText(words)));
-      if ((size += share.pages.back().size() + 2) > Input::textLimit) break;
-    }
-  } catch (...) {
-    share.failure = std::current_exception();
+void readLayers(PdfText& reader, Share& share, PdfBudget& work, std::atomic<qsizetype>& size) {
+  for (int i = share.first; i < share.last && !work.checkNow(); ++i) {
+    const std::optional<QString> page = reader.page(i, work);
+    if (!page) break;  // a bound stopped the page part way: its text is dropped
+    share.pages.append(Text::trimmed(*page));
+    if ((size += share.pages.back().size() + 2) > Input::textLimit) break;
   }
 }
 
 // Every page's text layer, in order, up to the first page a bound stopped. Long
-// documents are shared among a few threads, each with a document of its own
-// (Poppler's documents are not for two threads at once): text extraction is most
-// of a PDF's read, and pages do not depend on one another.
-QStringList textLayers(Poppler::Document& document, const Input::File& file, PdfBudget& work, const QString& name) {
+// documents are shared among a few threads, each with a document of its own:
+// text extraction is most of a PDF's read, and pages do not depend on one another.
+// The caller's `document` keeps Poppler's global settings alive meanwhile.
+QStringList textLayers(const Poppler::Document& document, const Input::File& file, PdfBudget& work,
+                       const QString& name) {
   const int pageCount = document.numPages();
   const int threads = std::clamp(pageCount / pagesPerThread, 1, mostThreads);
   std::vector<Share> shares(static_cast<size_t>(threads));
   for (int t = 0; t < threads; ++t)
     shares[size_t(t)] = {pageCount * t / threads, pageCount * (t + 1) / threads, {}, {}};
   std::atomic<qsizetype> size = 0;
+  const auto read = [&](int t) {
+    Share& share = shares[size_t(t)];
+    try {
+      PdfText reader(file.procPath());
+      if (reader.isOk() && reader.pageCount() == pageCount)
+        readLayers(reader, share, work, size);
+      else
+        throw AppError(QStringLiteral("Could not open the PDF."));
+    } catch (...) {
+      share.failure = std::current_exception();
+    }
+  };
   {
     std::vector<std::jthread> helpers;
-    for (int t = 1; t < threads; ++t)
-      helpers.emplace_back([&, t] {
-        const std::unique_ptr<Poppler::Document> copy = Poppler::Document::load(file.procPath());
-        if (copy && !copy->isLocked()) readLayers(*copy, shares[size_t(t)], work, size);
-      });
-    readLayers(document, shares[0], work, size);
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(read, t);
+    read(0);
   }
   QStringList pages;
   for (const Share& share : shares) {
