@@ -39,12 +39,15 @@ bool reallyVisible(const QQuickItem* item) { return item->isVisible() && item->o
 
 struct Found {
   QJsonArray types, texts, items;
+  // The text items that draw their caret now.
+  QJsonArray carets;
 };
 
 void collect(const QQuickItem* item, Found& found) {
   if (!reallyVisible(item)) return;
   found.types.append(typeName(item));
   if (!item->objectName().isEmpty()) found.types.append(item->objectName());
+  if (item->property("cursorVisible").toBool()) found.carets.append(item->objectName());
   const QVariant text = item->property("text");
   if (text.isValid() && text.canConvert<QString>() && !text.toString().isEmpty()) {
     found.texts.append(text.toString());
@@ -100,6 +103,8 @@ QByteArray snapshot(const AppDelegate& delegate, LlamaEngine& engine) {
   out["popover"] = QJsonObject{
       {"visible", visible},
       {"active", popover && popover->isActive()},
+      {"focusItem", popover && popover->activeFocusItem() ? popover->activeFocusItem()->objectName() : QString()},
+      {"carets", found.carets},
       {"atRest", popover && popover->isAtRest()},
       {"openMs", popover ? popover->lastOpenMs() : -1},
       {"window", popover ? QString::number(popover->winId()) : QStringLiteral("0")},
