@@ -155,12 +155,12 @@ class FocusTest : public QObject {
     file.close();
     // The strictest of xfwm4's focus rules: a window is given the keyboard only with a
     // user action newer than the focused window's.
-    QCOMPARE(ShellDriver::run(QStringLiteral("xfconf-query"),
-                              {QStringLiteral("-c"), QStringLiteral("xfwm4"), QStringLiteral("-p"),
-                               QStringLiteral("/general/prevent_focus_stealing"), QStringLiteral("-n"),
-                               QStringLiteral("-t"), QStringLiteral("bool"), QStringLiteral("-s"),
-                               QStringLiteral("true")}),
-             0);
+    QCOMPARE(
+        ShellDriver::run(QStringLiteral("xfconf-query"),
+                         {QStringLiteral("-c"), QStringLiteral("xfwm4"), QStringLiteral("-p"),
+                          QStringLiteral("/general/prevent_focus_stealing"), QStringLiteral("-n"), QStringLiteral("-t"),
+                          QStringLiteral("bool"), QStringLiteral("-s"), QStringLiteral("true")}),
+        0);
     ShellDriver::installModel(QStringLiteral("answer"));
     QVERIFY(driver.launch());
     SHELL_WAIT(driver, p[u"tray"][u"visible"].toBool(), 10000);
@@ -173,11 +173,11 @@ class FocusTest : public QObject {
     SHELL_STEP(dropFromFileManager());
     QTest::qWait(300);
     const QJsonObject p = driver.probe();
-    QVERIFY2(!p[u"popover"][u"active"].toBool() && carets(p).isEmpty(), qPrintable(keyboard()));
+    QVERIFY2(
+        !p[u"popover"][u"active"].toBool() && carets(p).isEmpty() && p[u"popover"][u"focusItem"].toString().isEmpty(),
+        qPrintable(keyboard()));
     ShellDriver::screenshot(QStringLiteral("focus-dropped"));
-    ShellDriver::xdotool({QStringLiteral("type"), QStringLiteral("x")});  // the file manager's, not ours
     SHELL_STEP(clickAndType(QStringLiteral("typed")));
-    QVERIFY(!field(driver.probe(), "sourceText").contains(QStringLiteral("xtyped")));
   }
 
   // The file manager closed after the drop (by its own key, which it still holds): the
