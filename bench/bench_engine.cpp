@@ -9,7 +9,9 @@
 // With --notes, a text of 25 sections summarized, then again in another style
 // (its section notes kept), beside the final pass alone, in REPETITIONS
 // interleaved rounds; with --parallel-notes
-// the same first pass as parallel sequences of one context.
+// the same first pass as parallel sequences of one context. BREVIO_BENCH_NOTE_TOKENS
+// caps each section note below the pipeline's budget in both (where a loaded
+// machine cannot afford the full first pass); the final pass then reads shorter notes.
 #include <llama.h>
 
 #include <QCoreApplication>
@@ -111,6 +113,12 @@ QString longText() {
   return text;
 }
 
+// The answer budget of a section note here: the pipeline's, or less when told.
+int noteTokens() {
+  const int cap = qEnvironmentVariableIntValue("BREVIO_BENCH_NOTE_TOKENS");
+  return cap > 0 ? std::min(cap, Brevio::sectionNoteTokens) : Brevio::sectionNoteTokens;
+}
+
 long peakKilobytes() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
@@ -140,7 +148,7 @@ int parallelNotes(const char* path) {
     std::vector<llama_token> ids(static_cast<size_t>(prompt.size()) + 16);
     ids.resize(static_cast<size_t>(llama_tokenize(vocab, prompt.constData(), static_cast<int32_t>(prompt.size()),
                                                   ids.data(), static_cast<int32_t>(ids.size()), false, true)));
-    cells += ids.size() + Brevio::sectionNoteTokens;
+    cells += ids.size() + static_cast<size_t>(noteTokens());
     prompts.push_back(std::move(ids));
   }
   const auto started = std::chrono::steady_clock::now();
@@ -207,13 +215,13 @@ int parallelNotes(const char* path) {
       ++made[s];
       ++generated;
       prompts[s].push_back(next);
-      if (llama_vocab_is_eog(vocab, next) || made[s] >= Brevio::sectionNoteTokens) active[s] = false;
+      if (llama_vocab_is_eog(vocab, next) || made[s] >= noteTokens()) active[s] = false;
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf(
       "parallel first pass %.1f s (prompts %.1f s, %d notes of %d tokens in all, context of %u cells), "
-      "peak memory %ld MB\n",
+      "peak memory %ld MB (target <= 2500 MB)\n",
       seconds, promptSeconds, n, generated, cp.n_ctx, peakKilobytes() / 1024);
   for (llama_sampler* chain : chains) llama_sampler_free(chain);
   llama_batch_free(batch);
@@ -230,6 +238,9 @@ int notes(const QString& model, int rounds) {
   const Brevio::Generate generate = [&](const QString&, const QString& system, const QString& user, int maxTokens,
                                         const CancelTokenPtr& t, const Brevio::Update& onUpdate,
                                         const Brevio::Progress& onPrompt) {
+    // A section's note (kept under the pipeline's own budget), or the final pass.
+    if (user.startsWith(Brevio::sectionRequest))
+      return engine.generate(model, system, user, noteTokens(), t, onUpdate, onPrompt);
     finalUser = user;
     finalBudget = maxTokens;
     return engine.generate(model, system, user, maxTokens, t, onUpdate, onPrompt);
@@ -246,8 +257,10 @@ int notes(const QString& model, int rounds) {
       text, Brevio::SummaryMode::bullets, Brevio::SummaryLength::balanced, token, status, [](const QString&) {},
       generate, &cache);
   const double first = secondsSince(started);
-  std::printf("notes first summary %.1f s, its first pass (10 of 25 sections, sequential) %.1f s, peak memory %ld MB\n",
-              first, firstPass, peakKilobytes() / 1024);
+  std::printf(
+      "notes first summary %.1f s, its first pass (10 of 25 sections, sequential, notes of at most %d tokens) %.1f s, "
+      "peak memory %ld MB\n",
+      first, noteTokens(), firstPass, peakKilobytes() / 1024);
   // Interleaved rounds, so that the machine's load meets both alike.
   std::vector<double> ratios;
   for (int round = 0; round < rounds; ++round) {
@@ -271,6 +284,7 @@ int notes(const QString& model, int rounds) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is measured, also into a pipe
   if (argc < 3) {
     std::fprintf(stderr, "usage: bench_engine MODEL REPETITIONS [--bare | --notes | TEST...]\n");
     return 2;
