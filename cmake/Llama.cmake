@@ -24,9 +24,10 @@ endif()
 # tree and where they are installed: llama.cpp and the ggml core, built for any
 # x86-64 processor; the CPU backend once per processor family, of which the
 # programs load the best one at run time (Devices); and llama.cpp's Vulkan
-# backend, from its publisher's build of the same release (scripts/llama-build
-# --prebuilt, checked against llama.lock), since Debian 12's Vulkan headers are
-# too old to build it.
+# backend (scripts/llama-build --vulkan): built from the same source where the
+# system's Vulkan headers can build it, otherwise its publisher's build of the
+# same release (checked against llama.lock) with the libggml-base.so it was
+# linked with.
 set(BREVIO_BACKENDS)
 set(BREVIO_LIBDIR ${CMAKE_BINARY_DIR}/lib/brevio)
 if(NOT BREVIO_LLAMA_SOURCE)
@@ -54,15 +55,23 @@ if(NOT BREVIO_LLAMA_SOURCE)
     list(APPEND BREVIO_BACKENDS ${BREVIO_LIBDIR}/${_name})
   endforeach()
 
-  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/llama-build --prebuilt
-    OUTPUT_VARIABLE _prebuilt OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  if(NOT EXISTS ${_prebuilt}/.complete)
-    message(FATAL_ERROR "The prebuilt llama.cpp backends are missing from ${_prebuilt}: run scripts/llama-build")
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/llama-build --vulkan
+    OUTPUT_VARIABLE _vulkan OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT EXISTS ${_vulkan}/.complete)
+    message(FATAL_ERROR "llama.cpp's Vulkan backend is missing from ${_vulkan}: run scripts/llama-build")
   endif()
-  foreach(_lib libggml-base.so libggml-vulkan.so)
-    configure_file(${_prebuilt}/${_lib} ${BREVIO_LIBDIR}/${_lib} COPYONLY)
-    list(APPEND BREVIO_BACKENDS ${BREVIO_LIBDIR}/${_lib})
-  endforeach()
+  configure_file(${_vulkan}/libggml-vulkan.so ${BREVIO_LIBDIR}/libggml-vulkan.so COPYONLY)
+  list(APPEND BREVIO_BACKENDS ${BREVIO_LIBDIR}/libggml-vulkan.so)
+  if(EXISTS ${_vulkan}/libggml-base.so)
+    set(BREVIO_VULKAN_BUILD prebuilt)
+    configure_file(${_vulkan}/libggml-base.so ${BREVIO_LIBDIR}/libggml-base.so COPYONLY)
+    list(APPEND BREVIO_BACKENDS ${BREVIO_LIBDIR}/libggml-base.so)
+  else()
+    # Built here, it runs on the programs' own ggml core: a prebuilt core left
+    # from an earlier configuration would only be loaded for nothing.
+    set(BREVIO_VULKAN_BUILD source)
+    file(REMOVE ${BREVIO_LIBDIR}/libggml-base.so)
+  endif()
   install(FILES ${BREVIO_BACKENDS} DESTINATION lib/brevio)
   # The programs find llama.cpp there, in the build tree as where they are
   # installed, so the tests run what a user's installation runs.

@@ -92,13 +92,16 @@ void writeEnvironment() {
     setenv("GGML_VK_VISIBLE_DEVICES", QByteArray::number(cpu - physical.begin()).constData(), 1);
 }
 
-// The Vulkan backend comes with the libggml-base.so it was linked with. The
-// programs' own ggml core (libggml-base.so.0, of the same release) is loaded
-// first, so the backend's calls bind to that one, and its own copy is only
-// read for its version: another release's backend is not loaded. Returns
-// whether the pair fits.
+// A Vulkan backend built with the programs' own llama.cpp links their ggml core
+// (libggml-base.so.0) and fits it. One from the publisher's build comes with the
+// libggml-base.so it was linked with: the programs' core, of the same release,
+// is loaded first, so the backend's calls bind to that one, and its own copy is
+// only read for its version: another release's backend is not loaded. Returns
+// whether the backend there fits.
 bool prepareBase(const QByteArray& dir) {
-  void* base = dlopen(QByteArray(dir + "/libggml-base.so").constData(), RTLD_NOW | RTLD_LOCAL);
+  const QByteArray path = dir + "/libggml-base.so";
+  if (!QFileInfo::exists(QFile::decodeName(path))) return true;
+  void* base = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
   if (!base) return false;
   const auto version = reinterpret_cast<decltype(&ggml_version)>(dlsym(base, "ggml_version"));
   const auto setLog = reinterpret_cast<decltype(&ggml_log_set)>(dlsym(base, "ggml_log_set"));

@@ -70,7 +70,8 @@ owner() { dpkg-query -S "$1" 2>/dev/null | sed -n '1s/[:,].*//p'; }
 arch_libs=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for file in "$arch_libs/libQt6Core.so.6" "$arch_libs/libpoppler-qt6.so.3" "$arch_libs/libtesseract.so.5" \
   "$arch_libs/libssl.so.3" "$arch_libs/qt6/plugins/iconengines/libqsvgicon.so" \
-  "$arch_libs/qt6/plugins/imageformats/libqsvg.so" "$arch_libs/qt6/plugins/imageformats/libqtiff.so"; do
+  "$arch_libs/qt6/plugins/imageformats/libqsvg.so" "$arch_libs/qt6/plugins/imageformats/libqtiff.so" \
+  "$arch_libs/libvulkan.so.1"; do
   p=$(owner "$file")
   [ -n "$p" ] || fail "no package here holds $file"
   grep -qx "$p" <<<"$depends" || fail "Depends lacks $p (it holds $file)"

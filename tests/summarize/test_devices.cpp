@@ -27,6 +27,20 @@ bool isGpu(Devices::Kind kind) {
          kind == Devices::Kind::virtualGpu;
 }
 
+// The files of the libraries mapped into this process.
+QStringList mappedFiles() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return {};
+  QStringList files;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const qsizetype slash = line.indexOf(" /");
+    if (slash < 0) continue;
+    const QString file = QString::fromLocal8Bit(line.mid(slash + 1));
+    if (!files.contains(file)) files.append(file);
+  }
+  return files;
+}
+
 // The device the model must run on, in the engine's words.
 QString expectedRunsOn() {
   return Devices::describe(expected("BREVIO_TEST_RUNS") == "cpu" ? -1 : Devices::chosenIndex());
@@ -69,6 +83,27 @@ class TestDevices : public QObject {
       QVERIFY(lavapipe != devices.end());
       QVERIFY(lavapipe->description.startsWith(u"llvmpipe"));
       QCOMPARE(lavapipe->chosen, want == "vulkan" && !gpuFound);
+    }
+  }
+
+  // Where the Vulkan backend is loaded, it is the one this release's build
+  // carries (BREVIO_TEST_VULKAN_BUILD): built from the pinned source, on the
+  // programs' own ggml core alone; or the publisher's build, with its core.
+  void theVulkanBackendIsTheOneThisReleaseCarries() {
+    if (expected("BREVIO_TEST_CHOSEN") != "vulkan" || expected("BREVIO_TEST_RUNS") != "chosen") return;
+    Devices::load();
+    const QString folder = Devices::folder();
+    const QStringList files = mappedFiles();
+    const QStringList backends = files.filter(QRegularExpression(QStringLiteral("/libggml-vulkan\\.so$")));
+    QCOMPARE(backends, QStringList{folder + QStringLiteral("/libggml-vulkan.so")});
+    const QStringList cores = files.filter(QRegularExpression(QStringLiteral("/libggml-base\\.so")));
+    const QByteArray build = expected("BREVIO_TEST_VULKAN_BUILD");
+    if (build == "source") {
+      QCOMPARE(cores, QStringList{QFileInfo(folder + QStringLiteral("/libggml-base.so.0")).canonicalFilePath()});
+      QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/libggml-base.so")));
+    } else {
+      QCOMPARE(build, QByteArray("prebuilt"));
+      QVERIFY2(cores.contains(folder + QStringLiteral("/libggml-base.so")), qPrintable(cores.join(u' ')));
     }
   }
 
