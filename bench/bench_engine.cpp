@@ -9,7 +9,8 @@
 // With --notes, a text of 25 sections summarized, then again in another style
 // (its section notes kept), beside the final pass alone, in REPETITIONS
 // interleaved rounds; with --parallel-notes
-// the same first pass as parallel sequences of one context. BREVIO_BENCH_NOTE_TOKENS
+// the same first pass as parallel sequences of one context, then one note after
+// another as the engine makes them. BREVIO_BENCH_NOTE_TOKENS
 // caps each section note below the pipeline's budget in both (where a loaded
 // machine cannot afford the full first pass); the final pass then reads shorter notes.
 #include <llama.h>
@@ -142,8 +143,10 @@ int parallelNotes(const char* path) {
   if (!model) return 1;
   const llama_vocab* vocab = llama_model_get_vocab(model);
   size_t cells = 0;
+  QStringList kept;
   for (int i = 0; i < Brevio::mostSections; ++i) {
     const QString section = all[static_cast<qsizetype>(i * (static_cast<double>(all.size()) / 10.0))];
+    kept.append(section);
     const QByteArray prompt = LlamaEngine::chatPrompt(Brevio::systemMessage, Brevio::sectionRequest + section).toUtf8();
     std::vector<llama_token> ids(static_cast<size_t>(prompt.size()) + 16);
     ids.resize(static_cast<size_t>(llama_tokenize(vocab, prompt.constData(), static_cast<int32_t>(prompt.size()),
@@ -227,6 +230,22 @@ int parallelNotes(const char* path) {
   llama_batch_free(batch);
   llama_free(ctx);
   llama_model_free(model);
+
+  // The same notes one after another as the engine makes them, right after, so
+  // that both passes meet the same load (a first pass measured an hour apart
+  // says more of the machine than of the two).
+  LlamaEngine engine;
+  const QString file = QString::fromLocal8Bit(path);
+  engine.fittedPromptTokens(file, Brevio::systemMessage, QStringLiteral("Hi"), 0);  // loaded
+  const auto sequentialStarted = std::chrono::steady_clock::now();
+  const auto token = std::make_shared<CancelToken>();
+  for (const QString& section : kept)
+    engine.generate(file, Brevio::systemMessage, Brevio::sectionRequest + section, noteTokens(), token,
+                    [](const QString&) {});
+  const double sequential = secondsSince(sequentialStarted);
+  std::printf("sequential first pass %.1f s (the same %d notes, one after another, threads %d)\n", sequential, n,
+              LlamaEngine::threadCount());
+  std::printf("ratio first-pass parallel/sequential %.3f (target <= 0.8)\n", seconds / sequential);
   return 0;
 }
 
