@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BuildTree.h"
 #include "ShellDriver.h"
 #include "summarize/Brevio.h"
 #include "summarize/LlamaEngine.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(QFileInfo(ShellDriver::modelPath()).path());
   QFile::link(model, ShellDriver::modelPath());
   ShellDriver driver;
-  if (!driver.launch(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"),
+  if (!driver.launch(BuildTree::bin(QStringLiteral("brevio-test-build")),
                      {QStringLiteral("BREVIO_TEST_KEEP_ALIVE_MS=%1").arg(keepAliveMs),
                       QStringLiteral("BREVIO_TEST_REST_MS=%1").arg(restMs)})) {
     std::fprintf(stderr, "bench_app: the application did not start\n");
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 5; ++round) {
     QElapsedTimer timer;
     timer.start();
-    ShellDriver::run(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"), {});
+    ShellDriver::run(BuildTree::bin(QStringLiteral("brevio-test-build")), {});
     QJsonObject last;
     driver.waitFor(
         [](const QJsonObject& p) {

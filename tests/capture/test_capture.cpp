@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 
+#include "BuildTree.h"
 #include "TestApp.h"
 #include "WaitingCapture.h"
 #include "WordMatch.h"
@@ -31,7 +32,7 @@ const QString kOwnText = QStringLiteral("Zebra quartz violin marmalade");
 class TextWindow {
  public:
   explicit TextWindow(const QStringList& arguments) {
-    process.start(QStringLiteral(CAPTURE_TEXT_WINDOW), arguments);
+    process.start(BuildTree::bin(QStringLiteral(CAPTURE_TEXT_WINDOW)), arguments);
     if (process.waitForReadyRead(20000)) id = process.readLine().trimmed().toUInt();
   }
   ~TextWindow() {
@@ -436,7 +437,7 @@ class CaptureTest : public QObject {
     TextWindow window({"--size", "720x420", kParagraph});
     QVERIFY(window.id);
     QProcess cli;
-    cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"), arguments);
+    cli.start(BuildTree::bin(QStringLiteral("brevio-cli")), arguments);
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), status);
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());

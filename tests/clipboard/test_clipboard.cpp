@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "BuildTree.h"
 #include "ClipSupport.h"
 #include "platform/Clipboard.h"
 #include "platform/x11/X11Grab.h"
@@ -97,7 +98,7 @@ class TestClipboard : public QObject {
     const QByteArray html = QStringLiteral("<p>Hello <b>wörld</b></p>").toUtf8();
     const QByteArray text = QStringLiteral("Hello wörld").toUtf8();
     const QByteArray image = png();
-    QVERIFY(ownedBy(BREVIO_CLIP_HELPER,
+    QVERIFY(ownedBy(BuildTree::bin(QStringLiteral(BREVIO_CLIP_HELPER)),
                     {QStringLiteral("serve"), QStringLiteral("text/plain"), file(QStringLiteral("t.txt"), text),
                      QStringLiteral("text/html"), file(QStringLiteral("h.html"), html), QStringLiteral("image/png"),
                      file(QStringLiteral("i.png"), image)}));

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "BuildTree.h"
 #include "TestApp.h"
 #include "state/AppState.h"
 #include "state/DailyNote.h"
@@ -255,7 +256,7 @@ class TestDailyNote : public QObject {
     std::vector<std::unique_ptr<QProcess>> cli;
     for (int i = 0; i < writers; ++i) {
       cli.push_back(std::make_unique<QProcess>());
-      cli.back()->start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
+      cli.back()->start(BuildTree::bin(QStringLiteral("brevio-cli")),
                         {QStringLiteral("note"), QStringLiteral("--label"), QStringLiteral("Writer %1").arg(i)});
     }
     for (auto& process : cli) QVERIFY(process->waitForStarted());
@@ -334,7 +335,8 @@ class TestDailyNote : public QObject {
   // changed summary, style or label, a new day, or a note removed meanwhile adds again.
   void aSecondPressAddsNothing() {
     const QString path = notes() + QStringLiteral("/2024-03-09.md");
-    const QByteArray once = QStringLiteral("# Summaries — 2024-03-09\n\n## 09:05 — Web (3 Bullets)\n\nsame\n\n").toUtf8();
+    const QByteArray once =
+        QStringLiteral("# Summaries — 2024-03-09\n\n## 09:05 — Web (3 Bullets)\n\nsame\n\n").toUtf8();
     state->setSourceLabel(QStringLiteral("Web"));
     state->setOutput(QStringLiteral("same"));
     state->appendToDailyNote();
@@ -430,7 +432,7 @@ class TestDailyNote : public QObject {
 
   void noteCommandAppendsStandardInput() {
     QProcess cli;
-    cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
+    cli.start(BuildTree::bin(QStringLiteral("brevio-cli")),
               {QStringLiteral("note"), QStringLiteral("--label"), QStringLiteral("Script"), QStringLiteral("--style"),
                QStringLiteral("tldr")});
     QVERIFY(cli.waitForStarted());
@@ -460,7 +462,7 @@ class TestDailyNote : public QObject {
     QFETCH(QString, message);
     write(documents(), "not a folder");
     QProcess cli;
-    cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"), QStringList{QStringLiteral("note")} + args);
+    cli.start(BuildTree::bin(QStringLiteral("brevio-cli")), QStringList{QStringLiteral("note")} + args);
     QVERIFY(cli.waitForStarted());
     cli.write(input);
     cli.closeWriteChannel();

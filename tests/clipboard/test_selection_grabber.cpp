@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "BuildTree.h"
 #include "ClipSupport.h"
 #include "core/Jobs.h"
 #include "platform/AtSpiText.h"
@@ -79,7 +80,9 @@ class TestSelectionGrabber : public QObject {
   // PRIMARY held by the program in front, waiting until it owns it and has the focus.
   bool primaryInFront(const QString& text) {
     const QString title = QStringLiteral("brevio-primary-%1").arg(++windows);
-    if (!processes.start(BREVIO_CLIP_HELPER, {QStringLiteral("primary"), text, title}, {}, true, true)) return false;
+    if (!processes.start(BuildTree::bin(QStringLiteral(BREVIO_CLIP_HELPER)), {QStringLiteral("primary"), text, title},
+                         {}, true, true))
+      return false;
     const QString window = ClipSupport::windowByTitle(title);
     if (window.isEmpty() || !ClipSupport::focus(window)) return false;
     for (int i = 0; i < 500 && !X11Grab::selectionOwnedByFrontClient("PRIMARY"); ++i) QTest::qWait(10);
@@ -121,7 +124,7 @@ class TestSelectionGrabber : public QObject {
     const QString title = QStringLiteral("brevio-copier-%1").arg(++windows);
     QStringList args{QStringLiteral("copier"), title, text};
     if (selected) args << QStringLiteral("--select");
-    if (!processes.start(BREVIO_CLIP_HELPER, args, {}, true, true)) return false;
+    if (!processes.start(BuildTree::bin(QStringLiteral(BREVIO_CLIP_HELPER)), args, {}, true, true)) return false;
     const QString window = ClipSupport::windowByTitle(title);
     if (window.isEmpty() || !ClipSupport::focus(window)) return false;
     QGuiApplication::clipboard()->setText(QStringLiteral("ours"), QClipboard::Selection);
@@ -163,9 +166,10 @@ class TestSelectionGrabber : public QObject {
     for (const QString& name : remove) env.remove(name);
     for (const QString& pair : set) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
     // The owner's window has the focus (no window manager: it takes it itself).
-    QProcess* owner = processes.start(
-        BREVIO_CLIP_HELPER, {QStringLiteral("primary"), QStringLiteral(" \n child's pick \n"), QStringLiteral("owner")},
-        {}, true, true, env);
+    QProcess* owner =
+        processes.start(BuildTree::bin(QStringLiteral(BREVIO_CLIP_HELPER)),
+                        {QStringLiteral("primary"), QStringLiteral(" \n child's pick \n"), QStringLiteral("owner")}, {},
+                        true, true, env);
     QVERIFY(owner);
     QTRY_COMPARE(
         ClipSupport::run(QStringLiteral("xclip"),
@@ -260,7 +264,7 @@ class TestSelectionGrabber : public QObject {
     if (before == u"formats") {
       const quint64 count = Clipboard::revision();
       QVERIFY(processes.start(
-          BREVIO_CLIP_HELPER,
+          BuildTree::bin(QStringLiteral(BREVIO_CLIP_HELPER)),
           {QStringLiteral("serve"), QStringLiteral("text/plain"), file("t", "kept text"), QStringLiteral("text/html"),
            file("h", "<i>kept</i>"), QStringLiteral("image/png"), file("p", png)},
           {}, true, true));
@@ -291,7 +295,8 @@ class TestSelectionGrabber : public QObject {
     QVERIFY(clipboardFromXclip("kept text"));
     const Clipboard::Snapshot snapshot = Clipboard::readItems();
     const QString title = QStringLiteral("brevio-image-copier");
-    QVERIFY(processes.start(BREVIO_CLIP_HELPER, {QStringLiteral("imagecopier"), title}, {}, true, true));
+    QVERIFY(processes.start(BuildTree::bin(QStringLiteral(BREVIO_CLIP_HELPER)), {QStringLiteral("imagecopier"), title},
+                            {}, true, true));
     const QString window = ClipSupport::windowByTitle(title);
     QVERIFY(!window.isEmpty() && ClipSupport::focus(window));
     primaryOurs(QStringLiteral("ours"));

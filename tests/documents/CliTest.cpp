@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "BuildTree.h"
 #include "Fixtures.h"
 #include "sources/DocumentReader.h"
 #include "summarize/Brevio.h"
@@ -18,7 +19,7 @@ struct Outcome {
 Outcome cli(const QStringList& arguments) {
   QProcess process;
   process.setStandardInputFile(QProcess::nullDevice());
-  process.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"), arguments);
+  process.start(BuildTree::bin(QStringLiteral("brevio-cli")), arguments);
   if (!process.waitForFinished(120000)) {
     process.kill();
     process.waitForFinished();
@@ -91,7 +92,7 @@ void CliTest::readFailure() {
   QFETCH(QString, message);
   QStringList arguments{command};
   if (command == u"summarize")
-    arguments << QStringLiteral("--model") << QStringLiteral(BREVIO_TEST_MODELS "/answer.gguf");
+    arguments << QStringLiteral("--model") << BuildTree::testModel(QStringLiteral("answer.gguf"));
   arguments << (name == u"." ? dir.path() : dir.filePath(name));
   const Outcome outcome = cli(arguments);
   QCOMPARE(outcome.status, 1);
@@ -100,11 +101,11 @@ void CliTest::readFailure() {
 }
 
 void CliTest::summarizeDocument() {
-  QFile answer(QStringLiteral(BREVIO_TEST_MODELS "/answer.txt"));
+  QFile answer(BuildTree::testModel(QStringLiteral("answer.txt")));
   QVERIFY(answer.open(QIODevice::ReadOnly));
   const QString expected = QString::fromUtf8(answer.readAll()).trimmed();
   const Outcome outcome =
-      cli({QStringLiteral("summarize"), QStringLiteral("--model"), QStringLiteral(BREVIO_TEST_MODELS "/answer.gguf"),
+      cli({QStringLiteral("summarize"), QStringLiteral("--model"), BuildTree::testModel(QStringLiteral("answer.gguf")),
            dir.filePath(QStringLiteral("letter.rtf"))});
   QCOMPARE(outcome.status, 0);
   QCOMPARE(outcome.out.trimmed(), expected);

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "BuildTree.h"
 #include "Fixtures.h"
 #include "core/AppError.h"
 #include "sources/DocumentReader.h"
@@ -146,7 +147,8 @@ void DocxTest::encryptedArchiveNeverWaitsForAPassword() {
                              {QStringLiteral("-P"), QStringLiteral("pw")});
   QVERIFY(!locked.isEmpty());
   QByteArray output;
-  QVERIFY2(Fixtures::run(QStringLiteral(TERMINAL_READER), {locked}, QString(), &output, 30000), "the read did not end");
+  QVERIFY2(Fixtures::run(BuildTree::bin(QStringLiteral(TERMINAL_READER)), {locked}, QString(), &output, 30000),
+           "the read did not end");
   QCOMPARE(QString::fromUtf8(output), QStringLiteral("Could not read the DOCX file."));
 }
 

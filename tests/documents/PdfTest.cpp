@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "BuildTree.h"
 #include "Fixtures.h"
 #include "core/AppError.h"
 #include "sources/DocumentReader.h"
@@ -131,7 +132,7 @@ void PdfTest::twoColumnsReadOneAfterTheOther() {
 // exported by LibreOffice (tests/fixtures/make-two-columns.sh): its PDF reads in the
 // order of the document itself, read here from its own flat ODT.
 void PdfTest::libreOfficeColumnsReadOneAfterTheOther() {
-  const QString fixtures = QStringLiteral(BREVIO_FIXTURES);
+  const QString fixtures = BuildTree::path(QStringLiteral("test-fixtures"));
   const QString source = DocumentReader::read(QUrl::fromLocalFile(fixtures + QStringLiteral("/two-columns.fodt")));
   QVERIFY2(source.contains(QStringLiteral("otters")), qPrintable(source));
   const QString text = DocumentReader::read(QUrl::fromLocalFile(fixtures + QStringLiteral("/two-columns.pdf")));

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "BuildTree.h"
 #include "TestServer.h"
 #include "model/ModelManager.h"
 
@@ -22,7 +23,7 @@ struct Run {
 
 Run cli(const QStringList& args) {
   QProcess process;
-  process.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"), args);
+  process.start(BuildTree::bin(QStringLiteral("brevio-cli")), args);
   Run run;
   if (!process.waitForFinished(60000)) {
     process.kill();

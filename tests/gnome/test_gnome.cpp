@@ -21,6 +21,7 @@
 #include "../support/RemoteKeys.h"
 #include "../support/TestApp.h"
 #include "../support/WaitingCapture.h"
+#include "BuildTree.h"
 #include "core/AppError.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
@@ -230,7 +231,7 @@ class GnomeTest : public QObject {
     QFETCH(ScreenGrab::Kind, kind);
     QProcess window;
     window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    window.start(QStringLiteral(CAPTURE_TEXT_WINDOW),
+    window.start(BuildTree::bin(QStringLiteral(CAPTURE_TEXT_WINDOW)),
                  {QStringLiteral("--point-size"), QStringLiteral("16"), windowText});
     QVERIFY(window.waitForReadyRead(15000));  // on screen
     QTest::qWait(400);                        // focused and painted
@@ -347,9 +348,10 @@ class GnomeTest : public QObject {
     const QJsonObject p = driver.probe();
     QVERIFY(!p[u"tray"][u"available"].toBool());
     QCOMPARE(p[u"state"][u"errorMessage"].toString(), Platform::DesktopTexts::noTray(Platform::DesktopFamily::gnome));
-    QDir().mkpath(QStringLiteral(BREVIO_SHELL_SCREENSHOTS));
-    QProcess::execute(QStringLiteral("gnome-screenshot"),
-                      {QStringLiteral("-f"), QStringLiteral(BREVIO_SHELL_SCREENSHOTS "/gnome-no-tray.png")});
+    QDir().mkpath(BuildTree::path(QStringLiteral(BREVIO_SHELL_SCREENSHOTS)));
+    QProcess::execute(
+        QStringLiteral("gnome-screenshot"),
+        {QStringLiteral("-f"), BuildTree::path(QStringLiteral(BREVIO_SHELL_SCREENSHOTS "/gnome-no-tray.png"))});
   }
 };
 

@@ -14,6 +14,7 @@
 #include "../shell/ShellDriver.h"
 #include "../support/RemoteKeys.h"
 #include "../support/ShellProbe.h"
+#include "BuildTree.h"
 #include "platform/DesktopTexts.h"
 
 namespace {
@@ -66,9 +67,10 @@ class GnomeShellPortalTest : public QObject {
     // The desktop asked the user for these keys: the tooltip names them too.
     QVERIFY2(driver.probe()[u"tray"][u"toolTip"].toString().contains(QStringLiteral("Keyboard shortcut: Ctrl+Alt+B")),
              qPrintable(stateBrief(driver.probe())));
-    QDir().mkpath(QStringLiteral(BREVIO_SHELL_SCREENSHOTS));
-    ShellDriver::run(QStringLiteral("gnome-screenshot"),
-                     {QStringLiteral("-f"), QStringLiteral(BREVIO_SHELL_SCREENSHOTS "/gnome-portal-footer.png")});
+    QDir().mkpath(BuildTree::path(QStringLiteral(BREVIO_SHELL_SCREENSHOTS)));
+    ShellDriver::run(
+        QStringLiteral("gnome-screenshot"),
+        {QStringLiteral("-f"), BuildTree::path(QStringLiteral(BREVIO_SHELL_SCREENSHOTS "/gnome-portal-footer.png"))});
   }
 
   void aRealPressOfThemReadsTheSelectionOnce() {
@@ -98,8 +100,9 @@ class GnomeShellPortalTest : public QObject {
     QCOMPARE(field(driver.probe(), "sourceText").trimmed(), selectedWords);
     // The flow ends with the popover in front.
     PORTAL_WAIT(driver, active(p) && finished(p), 20000);
-    ShellDriver::run(QStringLiteral("gnome-screenshot"),
-                     {QStringLiteral("-f"), QStringLiteral(BREVIO_SHELL_SCREENSHOTS "/gnome-portal-hotkey.png")});
+    ShellDriver::run(
+        QStringLiteral("gnome-screenshot"),
+        {QStringLiteral("-f"), BuildTree::path(QStringLiteral(BREVIO_SHELL_SCREENSHOTS "/gnome-portal-hotkey.png"))});
 
     // Once per press: with the text the flow read cleared in the popover, nothing reads it again.
     keys.press({controlKey, 0x61});

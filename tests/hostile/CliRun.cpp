@@ -14,6 +14,8 @@
 #include <QThread>
 #include <vector>
 
+#include "BuildTree.h"
+
 namespace CliRun {
 
 bool instrumented() {
@@ -52,7 +54,7 @@ Result run(const QList<QByteArray>& arguments, const QByteArray& input, Bound bo
   Result result;
   QTemporaryFile out, err;
   if (!out.open() || !err.open()) return result;
-  const QByteArray program = QFile::encodeName(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"));
+  const QByteArray program = QFile::encodeName(BuildTree::bin(QStringLiteral("brevio-cli")));
   std::vector<QByteArray> owned{program};
   for (const QByteArray& a : arguments) owned.push_back(a);
   std::vector<char*> argv;

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "BuildTree.h"
 #include "CliRun.h"
 #include "Inputs.h"
 
@@ -358,7 +359,8 @@ QList<Row> table() {
       {"one cluster of 5,000 combining marks",
        [](const QString& f) {
          Inputs::write(f + "/marks.txt", "a" + QString(5000, QChar(0x0301)).toUtf8());
-         return Case{{"summarize", "--model", BREVIO_TEST_MODELS "/answer.gguf", at(f, "marks.txt")},
+         return Case{{"summarize", "--model", QFile::encodeName(BuildTree::testModel(QStringLiteral("answer.gguf"))),
+                      at(f, "marks.txt")},
                      {},
                      0,
                      {},

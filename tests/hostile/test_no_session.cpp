@@ -2,6 +2,8 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 
+#include "BuildTree.h"
+
 // The tray program started where no display server is named (a console, ssh, a
 // cron job) says so and exits, instead of aborting in Qt's platform loader.
 class NoSessionTest : public QObject {
@@ -24,7 +26,7 @@ class NoSessionTest : public QObject {
     environment.insert(QStringLiteral("DISPLAY"), QString());  // set but empty names no display either
     QProcess brevio;
     brevio.setProcessEnvironment(environment);
-    brevio.start(QStringLiteral(BREVIO_BIN_DIR "/brevio"), arguments);
+    brevio.start(BuildTree::bin(QStringLiteral("brevio")), arguments);
     QVERIFY(brevio.waitForStarted());
     QVERIFY(brevio.waitForFinished(20000));
     const QByteArray err = brevio.readAllStandardError();

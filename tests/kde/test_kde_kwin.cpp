@@ -16,6 +16,7 @@
 #include "../capture/WordMatch.h"
 #include "../support/CancelledCapture.h"
 #include "../support/TestDesktop.h"
+#include "BuildTree.h"
 #include "core/AppError.h"
 #include "platform/Desktop.h"
 #include "platform/DesktopTexts.h"
@@ -86,7 +87,7 @@ class KdeKWinTest : public QObject {
     }
     QProcess window;
     window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    window.start(QStringLiteral(CAPTURE_TEXT_WINDOW),
+    window.start(BuildTree::bin(QStringLiteral(CAPTURE_TEXT_WINDOW)),
                  {QStringLiteral("--point-size"), QStringLiteral("16"), windowText});
     QVERIFY(window.waitForReadyRead(15000));
     QTest::qWait(400);  // activated and painted

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <thread>
 
+#include "BuildTree.h"
 #include "platform/HotKey.h"
 #include "platform/wayland/Portal.h"
 #include "platform/wayland/gnome/GnomeDesktop.h"
@@ -46,7 +47,7 @@ class PortalTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     stub.setProcessChannelMode(QProcess::ForwardedChannels);
-    stub.start(QStringLiteral(STUB_PORTAL), {});
+    stub.start(BuildTree::bin(QStringLiteral(STUB_PORTAL)), {});
     QVERIFY(stub.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                  QStringLiteral("org.freedesktop.portal.Desktop")),

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "BuildTree.h"
+
 namespace {
 
 QString socketPath() {
@@ -56,11 +58,11 @@ QString ShellDriver::modelPath() {
 void ShellDriver::installModel(const QString& name) {
   QDir().mkpath(QFileInfo(modelPath()).path());
   QFile::remove(modelPath());
-  QFile::copy(QStringLiteral(BREVIO_TEST_MODELS "/") + name + QStringLiteral(".gguf"), modelPath());
+  QFile::copy(BuildTree::testModel(name + QStringLiteral(".gguf")), modelPath());
 }
 
 QString ShellDriver::answer(const QString& name) {
-  QFile file(QStringLiteral(BREVIO_TEST_MODELS "/") + name + QStringLiteral(".txt"));
+  QFile file(BuildTree::testModel(name + QStringLiteral(".txt")));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(file.readAll());
 }
@@ -80,7 +82,7 @@ bool ShellDriver::launch(const QString& program, const QStringList& environment,
   for (const QString& pair : environment) env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
   application->setProcessEnvironment(env);
   application->setProcessChannelMode(QProcess::ForwardedChannels);
-  application->start(program.isEmpty() ? QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build") : program, arguments);
+  application->start(program.isEmpty() ? BuildTree::bin(QStringLiteral("brevio-test-build")) : program, arguments);
   if (!application->waitForStarted(5000)) return false;
   return waitFor([](const QJsonObject& p) { return !p.isEmpty(); }, 30000);
 }
@@ -187,7 +189,7 @@ QProcess* ShellDriver::startHelper(const QString& program, const QStringList& ar
 }
 
 QString ShellDriver::screenshot(const QString& name) {
-  const QString dir = QStringLiteral(BREVIO_SHELL_SCREENSHOTS);
+  const QString dir = BuildTree::path(QStringLiteral(BREVIO_SHELL_SCREENSHOTS));
   QDir().mkpath(dir);
   const QString path = dir + u'/' + name + QStringLiteral(".png");
   run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});

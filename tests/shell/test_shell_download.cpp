@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include "BuildTree.h"
 #include "ShellDriver.h"
 
 namespace {
@@ -90,7 +91,7 @@ class DownloadTest : public QObject {
     QVERIFY(!QFile::exists(ShellDriver::modelPath()));
     const QString url =
         QStringLiteral("http://127.0.0.1:%1/Qwen2.5-1.5B-Instruct-Q4_K_M.gguf").arg(server.serverPort());
-    QVERIFY(driver.launch(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"),
+    QVERIFY(driver.launch(BuildTree::bin(QStringLiteral("brevio-test-build")),
                           {QStringLiteral("BREVIO_TEST_MODEL_URL=") + url}));
   }
 

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include "BuildTree.h"
 #include "ShellDriver.h"
 
 namespace {
@@ -39,7 +40,7 @@ class HotKeyShellTest : public QObject {
   }
   // A Qt window of another program showing `text` large, in front; its X window id.
   quint64 textWindow(const QString& text) {
-    QProcess* window = driver.startHelper(QStringLiteral(SHELL_TEXT_WINDOW),
+    QProcess* window = driver.startHelper(BuildTree::bin(QStringLiteral(SHELL_TEXT_WINDOW)),
                                           {QStringLiteral("--size"), QStringLiteral("760x220"),
                                            QStringLiteral("--point-size"), QStringLiteral("18"), text});
     if (!window->waitForReadyRead(20000)) return 0;
@@ -51,7 +52,7 @@ class HotKeyShellTest : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     // The other program takes the key before Brevio starts.
-    holder = driver.startHelper(QStringLiteral(SHELL_KEY_HOLDER), {});
+    holder = driver.startHelper(BuildTree::bin(QStringLiteral(SHELL_KEY_HOLDER)), {});
     QVERIFY(holder->waitForReadyRead(10000));
     QCOMPARE(holder->readLine().trimmed(), QByteArray("held"));
     ShellDriver::installModel(QStringLiteral("answer"));
@@ -127,7 +128,7 @@ class HotKeyShellTest : public QObject {
   void aSelectionInTheQtEditorInFrontIsRead() {
     QVERIFY(closeByDesktopClick());
     const QString text = QStringLiteral("Margaret approved the library budget on Thursday");
-    QProcess* editor = driver.startHelper(QStringLiteral(SHELL_CLIP_HELPER),
+    QProcess* editor = driver.startHelper(BuildTree::bin(QStringLiteral(SHELL_CLIP_HELPER)),
                                           {QStringLiteral("copier"), QStringLiteral("brevio-editor"), text});
     QVERIFY(editor->waitForReadyRead(15000));
     ShellDriver::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "BuildTree.h"
 #include "OtherClient.h"
 #include "ShellDriver.h"
 
@@ -45,7 +46,7 @@ class KeepTest : public QObject {
   }
   // A Qt window of another program showing `text` large at `at`; its X window id.
   quint64 textWindow(const QString& text, QPoint at) {
-    QProcess* window = driver.startHelper(QStringLiteral(SHELL_TEXT_WINDOW),
+    QProcess* window = driver.startHelper(BuildTree::bin(QStringLiteral(SHELL_TEXT_WINDOW)),
                                           {QStringLiteral("--size"), QStringLiteral("700x200"),
                                            QStringLiteral("--point-size"), QStringLiteral("18"), text});
     if (!window->waitForReadyRead(20000)) return 0;
@@ -141,8 +142,8 @@ class KeepTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("The library opens in the spring after the council vote.");
     file.close();
-    QProcess* source =
-        driver.startHelper(QStringLiteral(SHELL_DRAG_SOURCE), {QStringLiteral("brevio-drag-source"), path});
+    QProcess* source = driver.startHelper(BuildTree::bin(QStringLiteral(SHELL_DRAG_SOURCE)),
+                                          {QStringLiteral("brevio-drag-source"), path});
     QVERIFY(source->waitForReadyRead(15000));
     ShellDriver::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                           QStringLiteral("--name"), QStringLiteral("^brevio-drag-source$"),

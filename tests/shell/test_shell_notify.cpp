@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "BuildTree.h"
 #include "ShellDriver.h"
 
 namespace {
@@ -182,7 +183,7 @@ class NotifyTest : public QObject {
     LateServer server("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 2500);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     QFile::remove(ShellDriver::modelPath());
-    relaunch(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"),
+    relaunch(BuildTree::bin(QStringLiteral("brevio-test-build")),
              {QStringLiteral("BREVIO_TEST_MODEL_URL=") + server.url("/Qwen2.5-1.5B-Instruct-Q4_K_M.gguf")});
     QVERIFY(open());
     SHELL_WAIT(driver, !ShellDriver::itemShowing(p, QStringLiteral("Download model")).isEmpty(), 10000);

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "BuildTree.h"
 #include "ShellDriver.h"
 
 namespace {
@@ -51,7 +52,7 @@ class NoTrayTest : public QObject {
     for (int launch = 0; launch < 2; ++launch) {
       QProcess again;
       again.setProcessChannelMode(QProcess::ForwardedChannels);
-      again.start(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {});
+      again.start(BuildTree::bin(QStringLiteral("brevio")), {});
       QTRY_COMPARE_WITH_TIMEOUT(again.state(), QProcess::NotRunning, 15000);
       QCOMPARE(again.exitCode(), 0);
       SHELL_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
@@ -117,7 +118,7 @@ class NoTrayTest : public QObject {
     blank.requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(&blank));
     QGuiApplication::clipboard()->setText(QStringLiteral("second words"));
-    QCOMPARE(ShellDriver::run(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {QStringLiteral("--hotkey")}), 0);
+    QCOMPARE(ShellDriver::run(BuildTree::bin(QStringLiteral("brevio")), {QStringLiteral("--hotkey")}), 0);
     SHELL_WAIT(driver, shown(p) && !p[u"state"][u"hotkeyRunning"].toBool() && field(p, "sourceText") == u"second words",
                20000);
   }

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include "BuildTree.h"
 #include "OtherClient.h"
 #include "ShellDriver.h"
 
@@ -176,7 +177,7 @@ class PanelsTest : public QObject {
       // the window manager lets programs place their windows, clear of the buttons clicked
       // here (i3 stacks the newly focused window above the popover).
       const QString words = QStringLiteral("The council votes on ") + day;
-      QProcess* other = driver.startHelper(QStringLiteral(SHELL_TEXT_WINDOW),
+      QProcess* other = driver.startHelper(BuildTree::bin(QStringLiteral(SHELL_TEXT_WINDOW)),
                                            {QStringLiteral("--size"), QStringLiteral("700x240"),
                                             QStringLiteral("--point-size"), QStringLiteral("18"), words});
       QVERIFY(other->waitForReadyRead(20000));

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "BuildTree.h"
 #include "ShellDriver.h"
 
 namespace {
@@ -58,7 +59,7 @@ class RestTest : public QObject {
     answer = ShellDriver::answer(QStringLiteral("answer"));
     QVERIFY(!answer.isEmpty());
     ShellDriver::installModel(QStringLiteral("answer"));
-    QVERIFY(driver.launch(QStringLiteral(BREVIO_BIN_DIR "/brevio-test-build"),
+    QVERIFY(driver.launch(BuildTree::bin(QStringLiteral("brevio-test-build")),
                           {QStringLiteral("BREVIO_TEST_REST_MS=%1").arg(restMs),
                            QStringLiteral("BREVIO_TEST_KEEP_ALIVE_MS=%1").arg(keepAliveMs)}));
     SHELL_WAIT(driver, p[u"tray"][u"visible"].toBool() && !ShellDriver::rect(p[u"tray"][u"geometry"]).isEmpty(), 10000);

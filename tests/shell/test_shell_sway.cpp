@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "BuildTree.h"
 #include "ShellDriver.h"
 
 namespace {
@@ -61,7 +62,7 @@ void pointer(const QString& script) {
   if (!pointerDevice) {
     pointerDevice = new QProcess;
     pointerDevice->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    pointerDevice->start(QStringLiteral(BREVIO_BIN_DIR "/virtual-pointer"),
+    pointerDevice->start(BuildTree::bin(QStringLiteral("virtual-pointer")),
                          {QStringLiteral("1280"), QStringLiteral("800")});
     QVERIFY(pointerDevice->waitForStarted(5000));
   }
@@ -277,7 +278,7 @@ class SwayTest : public QObject {
 
   void aSecondStartShowsTheRunningOne() {
     const qint64 other = helper(QStringLiteral("label"), QStringLiteral("other"));
-    QCOMPARE(ShellDriver::run(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {}, nullptr, 10000), 0);
+    QCOMPARE(ShellDriver::run(BuildTree::bin(QStringLiteral("brevio")), {}, nullptr, 10000), 0);
     SWAY_WAIT(driver, shown(p) && p[u"popover"][u"active"].toBool(), 20000);
     QVERIFY(driver.app()->state() == QProcess::Running);
     SHELL_STEP(closePopover(other));

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "BuildTree.h"
 #include "ShellDriver.h"
 
 namespace {
@@ -322,7 +323,7 @@ class TrayTest : public QObject {
     QVERIFY(closeByDesktopClick());
     QProcess second;
     second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(QStringLiteral(BREVIO_BIN_DIR "/brevio"), {});
+    second.start(BuildTree::bin(QStringLiteral("brevio")), {});
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 15000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "BuildTree.h"
 #include "Processors.h"
 #include "TestApp.h"
 #include "core/AppError.h"
@@ -17,7 +18,7 @@ using Brevio::SummaryLength;
 
 namespace {
 QString answer(const char* name) {
-  QFile file(QStringLiteral(BREVIO_TEST_MODELS "/%1.txt").arg(QLatin1String(name)));
+  QFile file(BuildTree::testModel(QStringLiteral("%1.txt").arg(QLatin1String(name))));
   file.open(QIODevice::ReadOnly);
   return QString::fromUtf8(file.readAll());
 }
@@ -52,7 +53,7 @@ class TestAppState : public QObject {
   void initTestCase() {
     QVERIFY(limitProcessors(2));
     // The shared model manager decides readiness once, from the file's existence.
-    QVERIFY(QFile::copy(QStringLiteral(BREVIO_TEST_MODELS "/answer.gguf"), ModelManager::modelPath()));
+    QVERIFY(QFile::copy(BuildTree::testModel(QStringLiteral("answer.gguf")), ModelManager::modelPath()));
     // The graph's model manager was made before the file was there, as at a first start.
     QCOMPARE(ModelManager(ModelManager::defaultURL()).kind(), ModelManager::Kind::ready);
     theApp->models.setState(ModelManager::State::ready());
@@ -250,11 +251,11 @@ class TestAppState : public QObject {
   void summarizeBelongsToTheShownTab() {
     TestState state(*theApp);
     std::atomic<int> calls{0};
-    state.setGenerate([&](const QString&, const QString&, const QString&, int, const CancelTokenPtr&,
-                          const Brevio::Update&) {
-      ++calls;
-      return QStringLiteral("summary");
-    });
+    state.setGenerate(
+        [&](const QString&, const QString&, const QString&, int, const CancelTokenPtr&, const Brevio::Update&) {
+          ++calls;
+          return QStringLiteral("summary");
+        });
     state.setSourceText(QStringLiteral("Clipboard words"));
     state.setSourceLabel(QStringLiteral("Clipboard"));
     state.setTab(AppState::Tab::document);
@@ -269,10 +270,11 @@ class TestAppState : public QObject {
     // A read on the Document tab that ends while the Clipboard tab is shown.
     state.setTab(AppState::Tab::document);
     Gate gate;
-    state.readSource(QStringLiteral("Reading report.txt…"), QStringLiteral("report.txt"), [&gate](const CancelTokenPtr&) {
-      gate.wait();
-      return QStringLiteral("Report words");
-    });
+    state.readSource(QStringLiteral("Reading report.txt…"), QStringLiteral("report.txt"),
+                     [&gate](const CancelTokenPtr&) {
+                       gate.wait();
+                       return QStringLiteral("Report words");
+                     });
     state.setTab(AppState::Tab::clipboard);
     gate.release();
     QTRY_VERIFY(!state.isWorking());
@@ -332,7 +334,7 @@ class TestAppState : public QObject {
     QSKIP("a prompt of seconds takes minutes under ThreadSanitizer; test_engine_concurrency covers the threads");
 #endif
     LlamaEngine engine;
-    const QString slow = QStringLiteral(BREVIO_TEST_MODELS "/slow.gguf");
+    const QString slow = BuildTree::testModel(QStringLiteral("slow.gguf"));
     TestState state(*theApp);
     state.setGenerate([&](const QString&, const QString& system, const QString& user, int maxTokens,
                           const CancelTokenPtr& token, const Brevio::Update& onUpdate) {

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "BuildTree.h"
 #include "Processors.h"
 #include "TestApp.h"
 #include "state/AppState.h"
@@ -14,9 +15,9 @@
 #include "summarize/LlamaEngine.h"
 
 namespace {
-QString model(const QString& name) { return QStringLiteral(BREVIO_TEST_MODELS "/%1.gguf").arg(name); }
+QString model(const QString& name) { return BuildTree::testModel(QStringLiteral("%1.gguf").arg(name)); }
 QString answer(const QString& name) {
-  QFile file(QStringLiteral(BREVIO_TEST_MODELS "/%1.txt").arg(name));
+  QFile file(BuildTree::testModel(QStringLiteral("%1.txt").arg(name)));
   if (!file.open(QIODevice::ReadOnly)) qFatal("missing answer file");
   return QString::fromUtf8(file.readAll());
 }
@@ -157,7 +158,7 @@ class TestDevices : public QObject {
     QTRY_COMPARE(state.deviceText(), QStringLiteral("The model runs on this computer, on %1.").arg(expectedRunsOn()));
 
     QProcess cli;
-    cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"), {QStringLiteral("devices")});
+    cli.start(BuildTree::bin(QStringLiteral("brevio-cli")), {QStringLiteral("devices")});
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);
     const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

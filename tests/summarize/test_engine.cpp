@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "BuildTree.h"
 #include "Processors.h"
 #include "core/AppError.h"
 #include "core/CancelToken.h"
@@ -14,9 +15,9 @@
 #include "summarize/LlamaEngine.h"
 
 namespace {
-QString model(const char* name) { return QStringLiteral(BREVIO_TEST_MODELS "/%1.gguf").arg(QLatin1String(name)); }
+QString model(const char* name) { return BuildTree::testModel(QStringLiteral("%1.gguf").arg(QLatin1String(name))); }
 QString answer(const char* name) {
-  QFile file(QStringLiteral(BREVIO_TEST_MODELS "/%1.txt").arg(QLatin1String(name)));
+  QFile file(BuildTree::testModel(QStringLiteral("%1.txt").arg(QLatin1String(name))));
   if (!file.open(QIODevice::ReadOnly)) qFatal("missing answer file");
   return QString::fromUtf8(file.readAll());
 }
@@ -442,7 +443,7 @@ class TestEngine : public QObject {
 
   void cliStreamsTheAnswer() {
     QProcess cli;
-    cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
+    cli.start(BuildTree::bin(QStringLiteral("brevio-cli")),
               {QStringLiteral("summarize"), QStringLiteral("--style"), QStringLiteral("tldr"),
                QStringLiteral("--model"), model("answer")});
     QVERIFY(cli.waitForStarted());
@@ -474,7 +475,7 @@ class TestEngine : public QObject {
     QFETCH(QString, text);
     QFETCH(QStringList, said);
     QProcess cli;
-    cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
+    cli.start(BuildTree::bin(QStringLiteral("brevio-cli")),
               {QStringLiteral("summarize"), QStringLiteral("--model"), model("answer")});
     QVERIFY(cli.waitForStarted());
     cli.write(text.toUtf8());
@@ -489,7 +490,7 @@ class TestEngine : public QObject {
 
   void cliReportsAMissingModelWithItsPlace() {
     QProcess cli;
-    cli.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"), {QStringLiteral("summarize"), QStringLiteral("-")});
+    cli.start(BuildTree::bin(QStringLiteral("brevio-cli")), {QStringLiteral("summarize"), QStringLiteral("-")});
     QVERIFY(cli.waitForStarted());
     cli.write("text");
     cli.closeWriteChannel();

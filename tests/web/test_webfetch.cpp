@@ -8,6 +8,7 @@
 #include <atomic>
 #include <thread>
 
+#include "BuildTree.h"
 #include "HttpServer.h"
 #include "Processors.h"
 #include "TestApp.h"
@@ -325,7 +326,7 @@ class TestWebFetch : public QObject {
     for (QString& a : arguments) a.replace(u"%1"_qs, server.hostAndPort());
     err.replace(u"%1"_qs, server.hostAndPort());
     QProcess process;
-    process.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"), arguments);
+    process.start(BuildTree::bin(QStringLiteral("brevio-cli")), arguments);
     // The server answers on this thread, so wait by running its events.
     QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 20'000);
     QCOMPARE(process.exitCode(), exitCode);
@@ -334,14 +335,14 @@ class TestWebFetch : public QObject {
   }
 
   void cliSummarizesAPage() {
-    QFile answer(QStringLiteral(BREVIO_TEST_MODELS "/answer.txt"));
+    QFile answer(BuildTree::testModel(QStringLiteral("answer.txt")));
     QVERIFY(answer.open(QIODevice::ReadOnly));
     QProcess process;
     // The child inherits two processors: the tiny model gains nothing from more.
     QVERIFY(limitProcessors(2));
-    process.start(QStringLiteral(BREVIO_BIN_DIR "/brevio-cli"),
+    process.start(BuildTree::bin(QStringLiteral("brevio-cli")),
                   {QStringLiteral("summarize"), QStringLiteral("--model"),
-                   QStringLiteral(BREVIO_TEST_MODELS "/answer.gguf"), server.url("/page")});
+                   BuildTree::testModel(QStringLiteral("answer.gguf")), server.url("/page")});
     // Generous: an instrumented build (ThreadSanitizer) runs the model far slower.
     QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 300'000);
     QCOMPARE(process.exitCode(), 0);
