@@ -18,7 +18,11 @@ CONFIGURE = cmake -S . -G Ninja -DCMAKE_PREFIX_PATH="$(LLAMA_PREFIX)" $(LAUNCHER
 # The project's own builds (run, tests, benchmarks, fuzzing) treat warnings as
 # errors; `make install` and `make deb` build the programs alone in a tree of
 # their own, where a newer compiler's new warning does not stop them.
-CONFIGURE_CHECKED = $(CONFIGURE) -DBREVIO_WERROR=ON
+# They also link with lld (scripts/packages/build.txt): the tests' hundred programs
+# link in a fraction of GNU ld's time, and link the same libraries.
+FAST_LINK = $$(command -v ld.lld >/dev/null && echo -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
+  -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+CONFIGURE_CHECKED = $(CONFIGURE) -DBREVIO_WERROR=ON $(FAST_LINK)
 RELEASE ?= build-release
 # Tests run side by side, and llama.cpp's OpenMP threads spin between tokens by
 # default: with more tests than processors they spin against each other's work
