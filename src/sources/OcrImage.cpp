@@ -128,15 +128,17 @@ TextRows scanRows(const QImage& grey) {
   QList<int> lineRuns;
   int textRun = 0;
   qint64 lightPixels = 0, darkPixels = 0;
-  for (int y = 0; y <= grey.height(); ++y) {
+  // QImage's accessors are calls, not inlined: taken once, not per pixel.
+  const int width = grey.width(), height = grey.height();
+  for (int y = 0; y <= height; ++y) {
     bool textRow = false;
-    if (y < grey.height()) {
+    if (y < height) {
       const uchar* row = grey.constScanLine(y);
       int changes = 0, runStart = 0;
       qint64 light = 0, dark = 0;
-      for (int x = 1; x <= grey.width(); ++x) {
+      for (int x = 1; x <= width; ++x) {
         const bool before = row[x - 1] >= 128;
-        if (x < grey.width() && (row[x] >= 128) == before) continue;
+        if (x < width && (row[x] >= 128) == before) continue;
         const int length = x - runStart;
         if (length <= kShortRun) (before ? light : dark) += length;
         runStart = x;
@@ -180,8 +182,11 @@ void lightenDarkAreas(QImage& grey) {
   };
   std::vector<Run> runs;
   std::vector<QPoint> seeds;
+  // Detached here, once: the inversions below write into this same buffer.
+  const uchar* const pixels = grey.bits();
+  const qsizetype stride = grey.bytesPerLine();
   auto open = [&](int x, int y) {
-    return !seen[size_t(y) * size_t(width) + size_t(x)] && grey.constScanLine(y)[x] < 128;
+    return !seen[size_t(y) * size_t(width) + size_t(x)] && pixels[qsizetype(y) * stride + x] < 128;
   };
   auto fillFrom = [&](int x, int y) {
     if (!open(x, y)) return;
