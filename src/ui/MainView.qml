@@ -52,6 +52,10 @@ Item {
         target: AppState
         function onModeChanged() { main.rerun() }
         function onLengthChanged() { main.rerun() }
+        // The tab that held the keyboard is gone with its page. Unless the picker has it
+        // (arrow keys), the new page's first field takes it, so typing after a click on
+        // a tab lands there. Later: the page is loaded after this change is handled.
+        function onTabChanged() { if (!tabPicker.activeFocus) Qt.callLater(main.focusStart) }
     }
 
     ColumnLayout {

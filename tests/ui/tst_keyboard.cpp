@@ -25,6 +25,9 @@ class TestKeyboard : public QObject {
   void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(window.get(), key, modifiers);
   }
+  void type(const char* text) {
+    for (; *text; ++text) QTest::keyClick(window.get(), *text);
+  }
   // Whether the item with the focus shows it: its focus ring, or the frame that is its ring.
   bool showsFocus(QQuickItem* item) {
     for (QQuickItem* child : item->childItems())
@@ -202,6 +205,20 @@ class TestKeyboard : public QObject {
     item(QStringLiteral("lengthSlider"))->forceActiveFocus();
     press(Qt::Key_Right);
     QCOMPARE(state.lengthValue(), Brevio::SummaryLength::detailed);
+  }
+
+  // A click on a tab gives its first field the keyboard: what is typed next lands there.
+  void aClickedTabTakesTheTyping() {
+    QTRY_COMPARE(focused(), QStringLiteral("editor"));
+    click(window.get(), item(QStringLiteral("segment:") + AppState::tabName(AppState::Tab::web)));
+    QCOMPARE(state.tab(), AppState::Tab::web);
+    QTRY_COMPARE(focused(), QStringLiteral("address"));
+    type("example.org");
+    QCOMPARE(state.urlString(), QStringLiteral("example.org"));
+    click(window.get(), item(QStringLiteral("segment:") + AppState::tabName(AppState::Tab::clipboard)));
+    QTRY_COMPARE(focused(), QStringLiteral("editor"));
+    type("typed");
+    QCOMPARE(state.sourceText(), QStringLiteral("typed"));
   }
 
   // Return activates the focused button, not the default action.
