@@ -53,10 +53,11 @@ QString senderPart(const QDBusMessage& message) {
 }
 
 // Answers a request a moment after its reply, as the portal does, to the caller alone.
-QDBusObjectPath answerLater(const QDBusMessage& message, const QVariantMap& options, uint code, QVariantMap results) {
+QDBusObjectPath answerLater(const QDBusMessage& message, const QVariantMap& options, uint code, QVariantMap results,
+                            int afterMs = 20) {
   const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
                            .arg(senderPart(message), options.value(QStringLiteral("handle_token")).toString());
-  QTimer::singleShot(20, [caller = message.service(), path, code, results] {
+  QTimer::singleShot(afterMs, [caller = message.service(), path, code, results] {
     QDBusMessage response = QDBusMessage::createTargetedSignal(
         caller, path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
     response << code << results;
@@ -84,8 +85,12 @@ struct Steering {
   QString screenshotFile = QStringLiteral("fresh");  // or "old", "cancel"
   // "bind" (0, listing it), "bind-as-failed" (2, listing it, as GNOME 48 answers),
   // "nothing" (0, listing nothing), "refuse" (1: the user turned it down),
-  // "refuse-as-failed" (2, listing nothing, as GNOME 48 answers a refusal)
+  // "refuse-as-failed" (2, listing nothing, as GNOME 48 answers a refusal), both as
+  // fast as a person answers a window; "refuse-at-once" (2, listing nothing, at once, as
+  // GNOME 48 answers while its shortcut provider is still starting) and
+  // "refuse-at-once-then-bind" (that once, then "bind")
   QString bindAnswer = QStringLiteral("bind");
+  int bindCalls = 0;
   QString registeredApp;
   int requestsBeforeRegister = -1;
   QVariantMap lastScreenshotOptions;
@@ -146,8 +151,15 @@ class ShortcutsPortal : public QDBusAbstractAdaptor {
     const bool named = !called(message).isEmpty();
     steering.lastShortcuts = shortcuts;
     if (!named) return answerLater(message, options, 2, {});
-    if (steering.bindAnswer == u"refuse") return answerLater(message, options, 1, {});
-    if (steering.bindAnswer == u"refuse-as-failed") return answerLater(message, options, 2, {});
+    ++steering.bindCalls;
+    constexpr int personMs = 1200;
+    if (steering.bindAnswer == u"refuse") return answerLater(message, options, 1, {}, personMs);
+    if (steering.bindAnswer == u"refuse-as-failed") return answerLater(message, options, 2, {}, personMs);
+    if (steering.bindAnswer == u"refuse-at-once") return answerLater(message, options, 2, {});
+    if (steering.bindAnswer == u"refuse-at-once-then-bind") {
+      steering.bindAnswer = QStringLiteral("bind");
+      return answerLater(message, options, 2, {});
+    }
     QList<PortalShortcut> bound;
     if (steering.bindAnswer != u"nothing") {
       for (PortalShortcut shortcut : steering.lastShortcuts) {
@@ -210,7 +222,11 @@ class Steer : public QDBusAbstractAdaptor {
 
  public Q_SLOTS:
   void SetScreenshotFile(const QString& kind) { steering.screenshotFile = kind; }
-  void SetBindAnswer(const QString& answer) { steering.bindAnswer = answer; }
+  void SetBindAnswer(const QString& answer) {
+    steering.bindAnswer = answer;
+    steering.bindCalls = 0;
+  }
+  int BindCalls() { return steering.bindCalls; }
   QString RegisteredApp() { return steering.registeredApp; }
   int RequestsBeforeRegister() { return steering.requestsBeforeRegister; }
   // The user picked other keys in the desktop's settings.

@@ -3,9 +3,10 @@
 // the hot key bound through GlobalShortcuts under the application's registered id (also
 // when the process's shared connection has asked the portal before) and run once per
 // press, each answer a desktop gives (GNOME 48's failure code with the shortcut bound, a
-// refusal, nothing bound), keys the user changes later; screenshots asked silently for
-// the screen and through the dialog for a window or an area, the portal's picture
-// deleted once read, and a picture the portal did not just write never touched.
+// refusal, a refusal sooner than a person answers asked again once, nothing bound), keys
+// the user changes later; screenshots asked silently for the screen and through the
+// dialog for a window or an area, the portal's picture deleted once read, and a picture
+// the portal did not just write never touched.
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -96,23 +97,31 @@ class PortalTest : public QObject {
     QTest::addColumn<Platform::GlobalKey::Status>("status");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("asked");
-    QTest::newRow("bound") << "bind" << Platform::GlobalKey::Status::registered << "Ctrl+Alt+S" << true;
+    QTest::addColumn<int>("requests");
+    QTest::newRow("bound") << "bind" << Platform::GlobalKey::Status::registered << "Ctrl+Alt+S" << true << 1;
     QTest::newRow("bound, answered as failed")
-        << "bind-as-failed" << Platform::GlobalKey::Status::registered << "Ctrl+Alt+S" << true;
-    QTest::newRow("turned down") << "refuse" << Platform::GlobalKey::Status::declined << "" << true;
+        << "bind-as-failed" << Platform::GlobalKey::Status::registered << "Ctrl+Alt+S" << true << 1;
+    QTest::newRow("turned down") << "refuse" << Platform::GlobalKey::Status::declined << "" << true << 1;
     QTest::newRow("turned down, answered as failed")
-        << "refuse-as-failed" << Platform::GlobalKey::Status::declined << "" << true;
+        << "refuse-as-failed" << Platform::GlobalKey::Status::declined << "" << true << 1;
+    // Refused sooner than a person could: the desktop was not ready, and is asked again.
+    QTest::newRow("refused at once, then bound")
+        << "refuse-at-once-then-bind" << Platform::GlobalKey::Status::registered << "Ctrl+Alt+S" << true << 2;
+    QTest::newRow("refused at once, twice")
+        << "refuse-at-once" << Platform::GlobalKey::Status::declined << "" << true << 2;
     // Nothing bound, nobody asked: a custom shortcut can still be offered.
-    QTest::newRow("nothing bound") << "nothing" << Platform::GlobalKey::Status::desktopOwned << "" << false;
+    QTest::newRow("nothing bound") << "nothing" << Platform::GlobalKey::Status::desktopOwned << "" << false << 1;
   }
   void eachAnswerOfTheDesktop() {
     QFETCH(QString, answer);
     QFETCH(Platform::GlobalKey::Status, status);
     QFETCH(QString, shown);
     QFETCH(bool, asked);
+    QFETCH(int, requests);
     steer(QStringLiteral("SetBindAnswer"), {answer});
     GnomeGlobalKey key;
     QCOMPARE(key.registerKey(HotKey::keySymS, ctrlAlt, [] {}), status);
+    QCOMPARE(steer(QStringLiteral("BindCalls")).arguments().value(0).toInt(), requests);
     steer(QStringLiteral("SetBindAnswer"), {QStringLiteral("bind")});
     QCOMPARE(key.askedUser(), asked);
     if (status != Platform::GlobalKey::Status::desktopOwned) QCOMPARE(key.shortcutText(), shown);

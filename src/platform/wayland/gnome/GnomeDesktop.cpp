@@ -1,6 +1,9 @@
 #include "platform/wayland/gnome/GnomeDesktop.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "platform/CaptureRun.h"
 #include "platform/DesktopTexts.h"
@@ -21,6 +24,11 @@ QString triggerFor(quint32 keySym, quint32 modifiers) {
   if (modifiers & HotKey::shiftMask) trigger += QStringLiteral("SHIFT+");
   return trigger + (keySym > 0x20 && keySym < 0x7f ? QString(QChar(char16_t(keySym))) : QString::number(keySym));
 }
+
+// A refusal sooner than this after asking came from no person (milliseconds), and how
+// long to let the desktop settle before asking again.
+constexpr qint64 fasterThanAPerson = 700;
+constexpr int retryAfter = 3000;
 
 // GNOME's portal describes keys as "Press <Control><Alt>s"; people write "Ctrl+Alt+S".
 QString keysAsWritten(const QString& description) {
@@ -44,9 +52,22 @@ Platform::GlobalKey::Status GnomeGlobalKey::registerKey(quint32 keySym, quint32 
       if (changed) changed();
     });
   }
-  const std::optional<QString> bound =
-      portal->bind(QStringLiteral("summarize"), QStringLiteral("Summarize the selection"),
-                   triggerFor(keySym, modifiers), std::move(action));
+  const QString trigger = triggerFor(keySym, modifiers);
+  QElapsedTimer asked;
+  asked.start();
+  std::optional<QString> bound =
+      portal->bind(QStringLiteral("summarize"), QStringLiteral("Summarize the selection"), trigger, action);
+  // Right after login GNOME's shortcut provider may still be starting (Brevio starts with
+  // the session): the portal then answers "refused" at once, though no window was shown.
+  // No person answers a window that fast, so such an answer is asked again once, a
+  // moment later; a second one is the desktop's real word.
+  if (bound && bound->isEmpty() && asked.elapsed() < fasterThanAPerson) {
+    QEventLoop pause;
+    QTimer::singleShot(retryAfter, &pause, &QEventLoop::quit);
+    pause.exec();
+    bound = portal->bind(QStringLiteral("summarize"), QStringLiteral("Summarize the selection"), trigger,
+                         std::move(action));
+  }
   if (!bound) return Status::desktopOwned;  // no answer: a custom shortcut can still run `brevio --hotkey`
   askedThroughPortal = true;
   portalTrigger = keysAsWritten(*bound);
