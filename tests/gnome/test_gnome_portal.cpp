@@ -1,13 +1,18 @@
 // GNOME 48 and later on Wayland, in a headless gnome-shell with the real GlobalShortcuts
 // portal (tests/support/with-gnome --portal): the hot key approved beforehand in GNOME's
 // store and pressed through Mutter's remote-desktop API, keys the user chose instead of
-// ours, and GNOME's own "Add Keyboard Shortcuts" window answered with the keyboard, as a
-// person does: accepted, accepted with other keys, and turned down.
+// ours, the shortcut provider still starting when Brevio asks (as right after login), and
+// GNOME's own "Add Keyboard Shortcuts" window answered with the keyboard, as a person
+// does: accepted, accepted with other keys, and turned down.
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <functional>
 
 #include "../support/RemoteKeys.h"
@@ -103,6 +108,17 @@ bool appHas(const QString& app, AtspiRole role, const QString& name, AtspiStateT
 
 bool approvalWindowShown() { return appHas(providerApp, ATSPI_ROLE_FRAME, windowTitle, ATSPI_STATE_SHOWING); }
 
+// Ends the running shortcut provider (the bus starts it again on the next request) and
+// waits until its name is gone.
+bool stopShortcutProvider() {
+  const QString provider = QStringLiteral("org.gnome.Settings.GlobalShortcutsProvider");
+  QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+  const QDBusReply<uint> pid = bus->servicePid(provider);
+  if (!pid.isValid() || pid.value() == 0) return false;
+  if (::kill(pid_t(pid.value()), SIGTERM) != 0) return false;
+  return QTest::qWaitFor([&] { return !bus->isServiceRegistered(provider).value(); }, 10000);
+}
+
 void forgetApprovals() {
   gsettings({QStringLiteral("reset"), appStore, QStringLiteral("shortcuts")});
   gsettings({QStringLiteral("reset"), store, QStringLiteral("applications")});
@@ -191,6 +207,19 @@ class GnomePortalTest : public QObject {
     QCOMPARE(key.shortcutText(), QStringLiteral("Ctrl+Alt+S"));
     QCOMPARE(runs, 0);
     QVERIFY(pressUntilRun({0xffe3, 0xffe9, 0x73}, runs));  // Control_L, Alt_L, s
+  }
+
+  // As right after login, when Brevio starts with the session: GNOME's shortcut provider
+  // is started by the first request and answers it as a refusal until it is ready. The
+  // hot key is bound all the same, and no refusal is said.
+  void aShortcutProviderStillStartingIsWaitedFor() {
+    approveBeforehand(QStringLiteral("<Control><Alt>s"));
+    QVERIFY(stopShortcutProvider());
+    int runs = 0;
+    GnomeGlobalKey key;
+    QCOMPARE(key.registerKey(HotKey::keySymS, ctrlAlt, [&] { ++runs; }), Status::registered);
+    QCOMPARE(key.shortcutText(), QStringLiteral("Ctrl+Alt+S"));
+    QVERIFY(pressUntilRun({0xffe3, 0xffe9, 0x73}, runs));
   }
 
   void keysTheUserChoseAreShownAndRun() {
