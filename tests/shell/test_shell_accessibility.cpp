@@ -58,6 +58,42 @@ void collect(AtspiAccessible* node, int depth, QList<Element>& out) {
   }
 }
 
+// The first showing element of `role` under `node`, referenced; null if there is none.
+AtspiAccessible* firstShowing(AtspiAccessible* node, AtspiRole role, int depth = 0) {
+  if (!node || depth > 40) return nullptr;
+  if (atspi_accessible_get_role(node, nullptr) == role) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states) g_object_unref(states);
+    if (showing) return static_cast<AtspiAccessible*>(g_object_ref(node));
+  }
+  const int children = atspi_accessible_get_child_count(node, nullptr);
+  for (int i = 0; i < children; ++i) {
+    AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+    AtspiAccessible* found = firstShowing(child, role, depth + 1);
+    if (child) g_object_unref(child);
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+// The application whose accessible name is `name`, referenced; null while it is not on the bus.
+AtspiAccessible* application(const QString& name) {
+  AtspiAccessible* found = nullptr;
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+  for (int i = 0; i < apps && !found; ++i) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+    if (!app) continue;
+    if (owned(atspi_accessible_get_name(app, nullptr)).compare(name, Qt::CaseInsensitive) == 0)
+      found = app;
+    else
+      g_object_unref(app);
+  }
+  g_object_unref(desktop);
+  return found;
+}
+
 // The tree of the application whose accessible name is `name`; empty while it is not on the bus.
 QList<Element> treeOf(const QString& name) {
   QList<Element> out;
@@ -187,16 +223,26 @@ class AccessibilityTest : public QObject {
   }
 
   // A confirmation in the status line is the status bar's name, which screen readers announce.
+  // The confirmation shows for under two seconds, less than reading the whole tree takes on
+  // a busy machine: the status bar is found first and only its name is read after the click.
   void theStatusLineSaysItsMessage() {
+    AtspiAccessible* app = application(QStringLiteral("brevio"));
+    QVERIFY(app);
+    AtspiAccessible* statusBar = firstShowing(app, ATSPI_ROLE_STATUS_BAR);
+    g_object_unref(app);
+    QVERIFY(statusBar);
     ShellDriver::click(
         ShellDriver::itemShowing(driver.probe(), QStringLiteral("Copy Markdown"), QStringLiteral("Button")).center());
-    SHELL_WAIT(driver, p[u"popover"][u"texts"].toArray().contains(QStringLiteral("Markdown copied")), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [this] {
-          tree = treeOf(QStringLiteral("brevio"));
-          return named(ATSPI_ROLE_STATUS_BAR, QStringLiteral("Markdown copied")) != nullptr;
-        }(),
-        5000);
+    QStringList names;
+    QElapsedTimer timer;
+    timer.start();
+    while (!names.contains(QStringLiteral("Markdown copied")) && timer.elapsed() < 5000) {
+      const QString name = owned(atspi_accessible_get_name(statusBar, nullptr));
+      if (names.isEmpty() || names.last() != name) names << name;
+      QTest::qWait(20);
+    }
+    g_object_unref(statusBar);
+    QVERIFY2(names.contains(QStringLiteral("Markdown copied")), qPrintable(names.join(u" | ")));
   }
 };
 

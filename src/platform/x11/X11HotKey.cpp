@@ -18,8 +18,10 @@ namespace {
 constexpr quint32 numLockKeySym = 0xff7f;
 constexpr quint16 lockMask = XCB_MOD_MASK_LOCK;
 // A repeat pair (release, press) carries one timestamp and arrives together; a
-// real release is acted on only once no such press has followed it.
-constexpr int repeatWindowMs = 20;
+// real release is acted on only once no such press has followed it. The wait covers
+// a busy main thread reaching the pair's press late; a hot key's action does not
+// need to come sooner.
+constexpr int repeatWindowMs = 100;
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
