@@ -112,9 +112,11 @@ class RestTest : public QObject {
       QVERIFY(closeAndRest());
     }
     QVERIFY(open());
+    // The answer is the one already shown, and the scripted model may give it between two
+    // looks: the model's new load is what shows that this summary ran.
+    const QJsonValue engineBefore = driver.probe()[u"engine"];
     ShellDriver::click(item(QStringLiteral("Summarize")).center());
-    SHELL_WAIT(driver, working(p), 10000);
-    SHELL_WAIT(driver, field(p, "output") == answer && !working(p), 120000);
+    SHELL_WAIT(driver, p[u"engine"] != engineBefore && field(p, "output") == answer && !working(p), 120000);
     QVERIFY(field(driver.probe(), "errorMessage").isEmpty());
   }
 };
