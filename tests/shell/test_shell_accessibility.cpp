@@ -97,15 +97,10 @@ AtspiAccessible* application(const QString& name) {
 // The tree of the application whose accessible name is `name`; empty while it is not on the bus.
 QList<Element> treeOf(const QString& name) {
   QList<Element> out;
-  AtspiAccessible* desktop = atspi_get_desktop(0);
-  const int apps = atspi_accessible_get_child_count(desktop, nullptr);
-  for (int i = 0; i < apps; ++i) {
-    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, nullptr);
-    if (!app) continue;
-    if (owned(atspi_accessible_get_name(app, nullptr)).compare(name, Qt::CaseInsensitive) == 0) collect(app, 0, out);
+  if (AtspiAccessible* app = application(name)) {
+    collect(app, 0, out);
     g_object_unref(app);
   }
-  g_object_unref(desktop);
   return out;
 }
 
