@@ -4,8 +4,10 @@
 // Named tests (pp512, pp2048, tg128) run only those, so each can have a
 // process of its own as it has in llama-bench and the bare loop.
 // With --bare, the generation of a plain llama.cpp loop instead: the same
-// context parameters and the same sampler chain as LlamaEngine, no text
-// handling, so "ours / bare" is what the engine adds to every token.
+// context parameters and the same sampler chain as LlamaEngine, run by
+// llama_sampler_sample, no text handling. With --sampler, the sampler alone;
+// with --paired, the engine's generation and the bare loop's, round by round
+// in one process.
 // With --notes, a text of 25 sections summarized, then again in another style
 // (its section notes kept), beside the final pass alone, in REPETITIONS
 // interleaved rounds; with --parallel-notes
@@ -26,6 +28,7 @@
 #include "summarize/Brevio.h"
 #include "summarize/LlamaEngine.h"
 #include "summarize/NoteCache.h"
+#include "summarize/Sampler.h"
 
 namespace {
 // A user message whose whole prompt has at least `tokens` tokens, as few over as possible.
@@ -48,51 +51,71 @@ QString messageOf(LlamaEngine& engine, const QString& model, int tokens) {
 
 void silence(ggml_log_level, const char*, void*) {}
 
-// tg128 of a bare loop: decode the prompt of "Hi", then sample and decode 128 tokens.
-int bare(const char* path, int repetitions) {
-  llama_log_set(silence, nullptr);
-  llama_backend_init();
-  llama_model_params mp = llama_model_default_params();
-  mp.n_gpu_layers = 99;
-  llama_model* model = llama_model_load_from_file(path, mp);
-  if (!model) return 1;
-  llama_context_params cp = llama_context_default_params();
-  cp.n_ctx = cp.n_batch = LlamaEngine::contextLength;
-  cp.n_threads = cp.n_threads_batch = LlamaEngine::threadCount();
-  llama_context* ctx = llama_init_from_model(model, cp);
-  const llama_vocab* vocab = llama_model_get_vocab(model);
-  const QByteArray prompt = LlamaEngine::chatPrompt(Brevio::systemMessage, QStringLiteral("Hi")).toUtf8();
-  std::vector<llama_token> ids(prompt.size() + 16);
-  ids.resize(static_cast<size_t>(llama_tokenize(vocab, prompt.constData(), static_cast<int32_t>(prompt.size()),
-                                                ids.data(), static_cast<int32_t>(ids.size()), false, true)));
-  double tokens = 0, seconds = 0;
-  for (int r = 0; r < repetitions + 1; ++r) {  // the first is a warm-up
+// A bare llama.cpp loop on a context of the engine's settings: decode the
+// prompt of "Hi", then 128 tokens, each chosen by llama_sampler_sample with
+// the engine's chain, or (as llama-bench's generation test) none chosen: the
+// same token is fed again.
+struct BareLoop {
+  llama_model* model = nullptr;
+  llama_context* ctx = nullptr;
+  const llama_vocab* vocab = nullptr;
+  std::vector<llama_token> ids;
+
+  explicit BareLoop(const char* path) {
+    llama_log_set(silence, nullptr);
+    llama_backend_init();
+    llama_model_params mp = llama_model_default_params();
+    mp.n_gpu_layers = 99;
+    model = llama_model_load_from_file(path, mp);
+    if (!model) return;
+    llama_context_params cp = llama_context_default_params();
+    cp.n_ctx = cp.n_batch = LlamaEngine::contextLength;
+    cp.n_threads = cp.n_threads_batch = LlamaEngine::threadCount();
+    ctx = llama_init_from_model(model, cp);
+    vocab = llama_model_get_vocab(model);
+    const QByteArray prompt = LlamaEngine::chatPrompt(Brevio::systemMessage, QStringLiteral("Hi")).toUtf8();
+    ids.resize(static_cast<size_t>(prompt.size()) + 16);
+    ids.resize(static_cast<size_t>(llama_tokenize(vocab, prompt.constData(), static_cast<int32_t>(prompt.size()),
+                                                  ids.data(), static_cast<int32_t>(ids.size()), false, true)));
+  }
+  ~BareLoop() {
+    if (ctx) llama_free(ctx);
+    if (model) llama_model_free(model);
+  }
+  BareLoop(const BareLoop&) = delete;
+  BareLoop& operator=(const BareLoop&) = delete;
+
+  // Tokens a second.
+  double tg128(bool sample) {
     llama_memory_clear(llama_get_memory(ctx), true);
     llama_decode(ctx, llama_batch_get_one(ids.data(), static_cast<int32_t>(ids.size())));
-    // The chain of LlamaEngine.
-    llama_sampler* chain = llama_sampler_chain_init(llama_sampler_chain_default_params());
-    llama_sampler_chain_add(chain, llama_sampler_init_top_k(40));
-    llama_sampler_chain_add(chain, llama_sampler_init_top_p(0.9f, 1));
-    llama_sampler_chain_add(chain, llama_sampler_init_temp(0.3f));
-    llama_sampler_chain_add(chain, llama_sampler_init_dist(1234));
+    llama_sampler* chain = Sampler::newChain();
     const auto start = std::chrono::steady_clock::now();
     int n = 0;
+    llama_token next = ids.back();
     for (; n < 128; ++n) {
-      llama_token next = llama_sampler_sample(chain, ctx, -1);
-      if (llama_vocab_is_eog(vocab, next)) break;
+      if (sample) {
+        next = llama_sampler_sample(chain, ctx, -1);
+        if (llama_vocab_is_eog(vocab, next)) break;
+      }
       if (llama_decode(ctx, llama_batch_get_one(&next, 1)) != 0) break;
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     llama_sampler_free(chain);
-    if (r == 0) continue;
-    tokens += n;
-    seconds += s;
+    return n / s;
   }
-  std::printf("bare-tg128 %.2f\n", tokens / seconds);
-  llama_free(ctx);
-  llama_model_free(model);
+};
+
+int bare(const char* path, int repetitions) {
+  BareLoop loop(path);
+  if (!loop.ctx) return 1;
+  loop.tg128(true);  // a warm-up
+  double sum = 0;
+  for (int r = 0; r < repetitions; ++r) sum += loop.tg128(true);
+  std::printf("bare-tg128 %.2f\n", sum / repetitions);
   return 0;
 }
+
 }  // namespace
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -185,11 +208,7 @@ int parallelNotes(const char* path) {
       done = end;
     }
     at[static_cast<size_t>(seq)] = -1;  // the batch's last row
-    llama_sampler* chain = llama_sampler_chain_init(llama_sampler_chain_default_params());
-    llama_sampler_chain_add(chain, llama_sampler_init_top_k(40));
-    llama_sampler_chain_add(chain, llama_sampler_init_top_p(0.9f, 1));
-    llama_sampler_chain_add(chain, llama_sampler_init_temp(0.3f));
-    llama_sampler_chain_add(chain, llama_sampler_init_dist(1234));
+    llama_sampler* chain = Sampler::newChain();
     chains.push_back(chain);
     // Its first token now, while its logits are the context's last.
     const llama_token first = llama_sampler_sample(chain, ctx, -1);
@@ -249,6 +268,99 @@ int parallelNotes(const char* path) {
   return 0;
 }
 
+// The sampler's cost a token, on one thread, over the logits of 128 real
+// generation steps of the model: llama.cpp's chain over the whole vocabulary
+// (as llama_sampler_sample runs it) beside the engine's, interleaved rounds.
+int samplerCost(const char* path, int rounds) {
+  std::vector<std::vector<float>> steps;
+  int32_t size = 0;
+  {
+    BareLoop loop(path);
+    if (!loop.ctx) return 1;
+    size = llama_vocab_n_tokens(loop.vocab);
+    llama_decode(loop.ctx, llama_batch_get_one(loop.ids.data(), static_cast<int32_t>(loop.ids.size())));
+    Sampler sampler;
+    for (int n = 0; n < 128; ++n) {
+      const float* logits = llama_get_logits_ith(loop.ctx, -1);
+      steps.emplace_back(logits, logits + size);
+      llama_token next = sampler.next(logits, size);
+      if (llama_decode(loop.ctx, llama_batch_get_one(&next, 1)) != 0) break;
+    }
+  }
+  std::vector<double> theirs, ours, ratios;
+  std::vector<llama_token_data> all(static_cast<size_t>(size));
+  for (int round = 0; round < rounds; ++round) {
+    llama_sampler* chain = Sampler::newChain();
+    std::vector<llama_token> picked;
+    auto start = std::chrono::steady_clock::now();
+    for (const auto& logits : steps) {
+      for (int32_t id = 0; id < size; ++id) all[static_cast<size_t>(id)] = {id, logits[static_cast<size_t>(id)], 0.0f};
+      llama_token_data_array array{all.data(), all.size(), -1, false};
+      llama_sampler_apply(chain, &array);
+      picked.push_back(array.data[array.selected].id);
+      llama_sampler_accept(chain, picked.back());
+    }
+    theirs.push_back(secondsSince(start) * 1e3 / static_cast<double>(steps.size()));
+    llama_sampler_free(chain);
+    Sampler sampler;
+    start = std::chrono::steady_clock::now();
+    size_t same = 0;
+    for (size_t i = 0; i < steps.size(); ++i) same += sampler.next(steps[i].data(), size) == picked[i];
+    ours.push_back(secondsSince(start) * 1e3 / static_cast<double>(steps.size()));
+    if (same != steps.size()) {
+      std::printf("sampler: %zu of %zu tokens differ from llama.cpp's chain\n", steps.size() - same, steps.size());
+      return 1;
+    }
+    ratios.push_back(ours.back() / theirs.back());
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("sampler llama.cpp's chain %.3f ms a token, ours %.3f ms (the same %zu tokens), ratio %.3f "
+              "(spread %.3f-%.3f, median of %d)\n",
+              median(theirs), median(ours), steps.size(), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+              *std::max_element(ratios.begin(), ratios.end()), rounds);
+  return 0;
+}
+
+// Generation of the engine, the bare loop and the bare loop choosing no
+// token, one after another in one process, round by round: the machine's
+// noise meets all three alike, and each round's ratios are its own.
+int paired(const QString& model, int rounds) {
+  LlamaEngine engine;
+  auto token = std::make_shared<CancelToken>();
+  const auto none = [](const QString&) {};
+  BareLoop loop(model.toLocal8Bit().constData());
+  if (!loop.ctx) return 1;
+  const auto ours = [&] {
+    engine.generate(model, Brevio::systemMessage, QStringLiteral("Hi"), 128, token, none);
+    return engine.lastStats().generatedTokens / engine.lastStats().generateSeconds;
+  };
+  ours(), loop.tg128(true), loop.tg128(false);  // warm-ups
+  std::vector<double> toBare, toDecode, bareToDecode;
+  for (int round = 1; round <= rounds; ++round) {
+    const double o = ours(), b = loop.tg128(true), d = loop.tg128(false);
+    std::printf("paired round %d: ours %.2f, bare loop %.2f, decoding only %.2f tokens/s\n", round, o, b, d);
+    toBare.push_back(o / b);
+    toDecode.push_back(o / d);
+    bareToDecode.push_back(b / d);
+  }
+  const auto figure = [&](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return QStringLiteral("%1 (spread %2-%3)")
+        .arg(v[v.size() / 2], 0, 'f', 3)
+        .arg(v.front(), 0, 'f', 3)
+        .arg(v.back(), 0, 'f', 3)
+        .toStdString();
+  };
+  std::printf("paired tg128 ours/bare-loop %s, ours/decoding-only %s, bare-loop/decoding-only %s "
+              "(medians of %d, threads %d)\n",
+              figure(toBare).c_str(), figure(toDecode).c_str(), figure(bareToDecode).c_str(), rounds,
+              LlamaEngine::threadCount());
+  return 0;
+}
+
 int notes(const QString& model, int rounds) {
   LlamaEngine engine;
   const QString text = longText();
@@ -305,11 +417,14 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is measured, also into a pipe
   if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_engine MODEL REPETITIONS [--bare | --notes | TEST...]\n");
+    std::fprintf(stderr, "usage: bench_engine MODEL REPETITIONS [--bare | --sampler | --paired | --notes | TEST...]\n");
     return 2;
   }
   const int repetitions = std::atoi(argv[2]);
   if (argc == 4 && std::strcmp(argv[3], "--bare") == 0) return bare(argv[1], repetitions);
+  if (argc == 4 && std::strcmp(argv[3], "--sampler") == 0) return samplerCost(argv[1], std::max(1, repetitions));
+  if (argc == 4 && std::strcmp(argv[3], "--paired") == 0)
+    return paired(QString::fromLocal8Bit(argv[1]), std::max(1, repetitions));
   // Here REPETITIONS counts the interleaved rounds of the re-run and its final pass.
   if (argc == 4 && std::strcmp(argv[3], "--notes") == 0)
     return notes(QString::fromLocal8Bit(argv[1]), std::max(1, repetitions));

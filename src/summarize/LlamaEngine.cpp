@@ -14,27 +14,12 @@
 #include "core/Input.h"
 #include "core/Text.h"
 #include "summarize/Devices.h"
+#include "summarize/Sampler.h"
 #include "summarize/Utf8Pieces.h"
 
 namespace {
 
 void silence(ggml_log_level, const char*, void*) {}
-
-constexpr int32_t topK = 40;
-constexpr float topP = 0.9f;
-constexpr float temperature = 0.3f;
-constexpr uint32_t seed = 1234;
-
-struct SamplerChain {
-  llama_sampler* chain;
-  SamplerChain() : chain(llama_sampler_chain_init(llama_sampler_chain_default_params())) {
-    llama_sampler_chain_add(chain, llama_sampler_init_top_k(topK));
-    llama_sampler_chain_add(chain, llama_sampler_init_top_p(topP, 1));
-    llama_sampler_chain_add(chain, llama_sampler_init_temp(temperature));
-    llama_sampler_chain_add(chain, llama_sampler_init_dist(seed));
-  }
-  ~SamplerChain() { llama_sampler_free(chain); }
-};
 
 }  // namespace
 
@@ -163,10 +148,10 @@ QString LlamaEngine::chatPrompt(const QString& system, const QString& user) {
 QString LlamaEngine::settings() {
   return QStringLiteral("n_ctx=%1 top_k=%2 top_p=%3 temp=%4 seed=%5")
       .arg(contextLength)
-      .arg(topK)
-      .arg(double(topP))
-      .arg(double(temperature))
-      .arg(seed);
+      .arg(Sampler::topK)
+      .arg(double(Sampler::topP))
+      .arg(double(Sampler::temperature))
+      .arg(Sampler::seed);
 }
 
 QString LlamaEngine::formatPrompt(const QString& system, const QString& user) {
@@ -380,13 +365,16 @@ QString LlamaEngine::generate(const QString& path, const QString& system, const 
   const auto decoded = Clock::now();
   stats.promptSeconds = std::chrono::duration<double>(decoded - started).count();
   publishStats();
-  SamplerChain sampler;
+  Sampler sampler;
+  const int32_t vocabularySize = llama_vocab_n_tokens(vocab);
   std::string answer;
   std::string pending;
   std::vector<char> piece(256);
   for (int step = 0; step < maxTokens; ++step) {
     if (token->isCancelled() || stopping) break;
-    llama_token next = llama_sampler_sample(sampler.chain, ctx, -1);
+    const float* logits = llama_get_logits_ith(ctx, -1);
+    if (!logits) throw AppError(QStringLiteral("Model evaluation failed (no logits)."));
+    llama_token next = sampler.next(logits, vocabularySize);
     if (llama_vocab_is_eog(vocab, next)) break;
     ++stats.generatedTokens;
     auto size = static_cast<int32_t>(piece.size());
