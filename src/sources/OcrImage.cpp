@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -175,21 +176,34 @@ TextRows scanRows(const QImage& grey) {
 void lightenDarkAreas(QImage& grey) {
   const int width = grey.width(), height = grey.height();
   const qint64 large = std::max<qint64>(qint64(width) * height / 100, 10000);
-  std::vector<uchar> seen(size_t(width) * size_t(height), 0);
+  // Detached here, once: the inversions below write into this same buffer.
+  uchar* const pixels = grey.bits();
+  const qsizetype stride = grey.bytesPerLine();
+  // 1 where a pixel is dark and in no area yet: what a fill may still take. Pixels
+  // change only where an area is inverted, and those are then taken, so this
+  // says of each pixel what its brightness and the areas so far would.
+  std::vector<uchar> open(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const uchar* line = pixels + qsizetype(y) * stride;
+    uchar* row = open.data() + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x) row[x] = line[x] < 128;
+  }
+  const auto rowOf = [&](int y) { return open.data() + size_t(y) * size_t(width); };
+  // The first pixel of row y in [x, end) that is open (or not), else end: a
+  // page-wide dark area is a few scans of memory a row, not several looks a pixel.
+  const auto find = [&](int y, int x, int end, uchar value) {
+    if (x >= end) return end;
+    const uchar* row = rowOf(y);
+    const void* at = std::memchr(row + x, value, size_t(end - x));
+    return at ? int(static_cast<const uchar*>(at) - row) : end;
+  };
   // Filled a run of a row at a time: time and memory follow the runs, not the pixels.
   struct Run {
     int y, from, to;  // [from, to)
   };
   std::vector<Run> runs;
   std::vector<QPoint> seeds;
-  // Detached here, once: the inversions below write into this same buffer.
-  const uchar* const pixels = grey.bits();
-  const qsizetype stride = grey.bytesPerLine();
-  auto open = [&](int x, int y) {
-    return !seen[size_t(y) * size_t(width) + size_t(x)] && pixels[qsizetype(y) * stride + x] < 128;
-  };
   auto fillFrom = [&](int x, int y) {
-    if (!open(x, y)) return;
     runs.clear();
     seeds.assign(1, QPoint(x, y));
     qint64 area = 0;
@@ -197,17 +211,19 @@ void lightenDarkAreas(QImage& grey) {
       const QPoint seed = seeds.back();
       seeds.pop_back();
       const int row = seed.y();
-      if (!open(seed.x(), row)) continue;
-      int from = seed.x(), to = seed.x() + 1;
-      while (from > 0 && open(from - 1, row)) --from;
-      while (to < width && open(to, row)) ++to;
-      std::fill(seen.begin() + qsizetype(row) * width + from, seen.begin() + qsizetype(row) * width + to, uchar(1));
+      uchar* const line = rowOf(row);
+      if (!line[seed.x()]) continue;
+      int from = seed.x();
+      while (from > 0 && line[from - 1]) --from;
+      const int to = find(row, seed.x() + 1, width, 0);
+      std::memset(line + from, 0, size_t(to - from));
       runs.push_back({row, from, to});
       area += to - from;
+      // A seed where each open stretch of the rows beside starts within this run.
       for (const int next : {row - 1, row + 1}) {
         if (next < 0 || next >= height) continue;
-        for (int i = from; i < to; ++i)
-          if (open(i, next) && (i == from || !open(i - 1, next))) seeds.push_back(QPoint(i, next));
+        for (int i = find(next, from, to, 1); i < to; i = find(next, find(next, i + 1, to, 0), to, 1))
+          seeds.push_back(QPoint(i, next));
       }
     }
     if (area < large) return;
@@ -215,7 +231,7 @@ void lightenDarkAreas(QImage& grey) {
     // grey band would still look like a picture.
     qint64 sum = 0;
     for (const Run& run : runs) {
-      const uchar* line = grey.constScanLine(run.y);
+      const uchar* line = pixels + qsizetype(run.y) * stride;
       for (int x = run.from; x < run.to; ++x) sum += line[x];
     }
     const int shade = int(sum / area);
@@ -227,19 +243,18 @@ void lightenDarkAreas(QImage& grey) {
     std::sort(runs.begin(), runs.end(),
               [](const Run& a, const Run& b) { return a.y < b.y || (a.y == b.y && a.from < b.from); });
     for (size_t i = 0; i < runs.size();) {
-      uchar* line = grey.scanLine(runs[i].y);
+      uchar* line = pixels + qsizetype(runs[i].y) * stride;
       size_t end = i + 1;
       while (end < runs.size() && runs[end].y == runs[i].y && runs[end].from - runs[end - 1].to <= kLetterGap) ++end;
       const int from = runs[i].from, to = runs[end - 1].to;
       for (int x = from; x < to; ++x) line[x] = inverted[line[x]];
       // The letters turned dark are not read again as an area of their own.
-      std::fill(seen.begin() + qsizetype(runs[i].y) * width + from, seen.begin() + qsizetype(runs[i].y) * width + to,
-                uchar(1));
+      std::memset(rowOf(runs[i].y) + from, 0, size_t(to - from));
       i = end;
     }
   };
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) fillFrom(x, y);
+    for (int x = find(y, 0, width, 1); x < width; x = find(y, x + 1, width, 1)) fillFrom(x, y);
 }
 
 }  // namespace
