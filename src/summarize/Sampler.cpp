@@ -50,7 +50,7 @@ int32_t Sampler::next(const float* logits, int32_t vocabularySize) {
   candidates.clear();
   for (int32_t id = 0; id < head; ++id) candidates.push_back({id, logits[id], 0.0f});
   best.assign(logits, logits + head);
-  // A NaN has no place in an order: then every candidate goes in, as before.
+  // A NaN among the first k has no place in an order: then the chain sees them all.
   const bool ordered = std::none_of(best.begin(), best.end(), [](float v) { return std::isnan(v); });
   if (!ordered) {
     for (int32_t id = head; id < vocabularySize; ++id) candidates.push_back({id, logits[id], 0.0f});
