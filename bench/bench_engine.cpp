@@ -118,6 +118,15 @@ int bare(const char* path, int repetitions) {
 
 }  // namespace
 
+// The median of some rounds' figures, with the lowest and the highest.
+struct Spread {
+  double median, low, high;
+};
+Spread spreadOf(std::vector<double> rounds) {
+  std::sort(rounds.begin(), rounds.end());
+  return {rounds[rounds.size() / 2], rounds.front(), rounds.back()};
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -313,14 +322,11 @@ int samplerCost(const char* path, int rounds) {
     }
     ratios.push_back(ours.back() / theirs.back());
   }
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
+  const Spread ratio = spreadOf(ratios);
   std::printf("sampler llama.cpp's chain %.3f ms a token, ours %.3f ms (the same %zu tokens), ratio %.3f "
               "(spread %.3f-%.3f, median of %d)\n",
-              median(theirs), median(ours), steps.size(), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-              *std::max_element(ratios.begin(), ratios.end()), rounds);
+              spreadOf(theirs).median, spreadOf(ours).median, steps.size(), ratio.median, ratio.low, ratio.high,
+              rounds);
   return 0;
 }
 
@@ -346,12 +352,12 @@ int paired(const QString& model, int rounds) {
     toDecode.push_back(o / d);
     bareToDecode.push_back(b / d);
   }
-  const auto figure = [&](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
+  const auto figure = [](const std::vector<double>& v) {
+    const Spread spread = spreadOf(v);
     return QStringLiteral("%1 (spread %2-%3)")
-        .arg(v[v.size() / 2], 0, 'f', 3)
-        .arg(v.front(), 0, 'f', 3)
-        .arg(v.back(), 0, 'f', 3)
+        .arg(spread.median, 0, 'f', 3)
+        .arg(spread.low, 0, 'f', 3)
+        .arg(spread.high, 0, 'f', 3)
         .toStdString();
   };
   std::printf("paired tg128 ours/bare-loop %s, ours/decoding-only %s, bare-loop/decoding-only %s "
@@ -407,9 +413,9 @@ int notes(const QString& model, int rounds) {
                 alone);
     ratios.push_back(rerun / alone);
   }
-  std::sort(ratios.begin(), ratios.end());
+  const Spread ratio = spreadOf(ratios);
   std::printf("ratio re-run/final-pass %.3f (spread %.3f-%.3f, median of %d, target <= 1.1)\n",
-              ratios[ratios.size() / 2], ratios.front(), ratios.back(), rounds);
+              ratio.median, ratio.low, ratio.high, rounds);
   return 0;
 }
 
